@@ -1,0 +1,348 @@
+// The kit over SDL2. What this file handles:
+// - screen: only a real X11 or Wayland screen counts; PixelsPerCm is measured
+//   once from its width;
+// - placement: SDL_CreateWindow takes the frame's outer corner directly;
+// - backing copy: a canvas per window, drawn into by the figures; the drawn
+//   area is copied to the plain shared-memory window surface at once and
+//   pushed to the screen merged, at most every 10 ms and before every wait;
+// - expose, restore: repaint the whole window from the backing copy;
+// - resize: record the new size unless minimised; the backing copy only
+//   grows, so shrinking and growing again loses nothing;
+// - close: a close message closes that window only; the event loop ends when
+//   no window is left;
+// - signals: SDL installs no handlers, so CTRL-C ends the process as usual.
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "kit/ezwin.h"
+
+int PixelsPerCm = 1;
+
+// ---------------------------------------------------------------- canvas
+
+struct Canvas::Surface {
+  SDL_Surface* pixels = nullptr;
+  SDL_Renderer* renderer = nullptr;
+};
+
+namespace {
+
+constexpr int MaxWindowPixels = 16384;
+
+Uint32 MapColor(const SDL_Surface* surface, Color color) {
+  const Rgb rgb = PaletteRgb(color);
+  return SDL_MapRGB(surface->format, rgb.r, rgb.g, rgb.b);
+}
+
+SDL_Surface* NewWhiteSurface(int width, int height) {
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  if (surface) SDL_FillRect(surface, nullptr, MapColor(surface, White));
+  return surface;
+}
+
+void Release(Canvas::Surface& surface) {
+  if (surface.renderer) SDL_DestroyRenderer(surface.renderer);
+  if (surface.pixels) SDL_FreeSurface(surface.pixels);
+  surface = {};
+}
+
+void Adopt(Canvas::Surface& surface, SDL_Surface* pixels) {
+  Release(surface);
+  surface.pixels = pixels;
+  if (pixels) surface.renderer = SDL_CreateSoftwareRenderer(pixels);
+}
+
+int Clamped(int pixels) { return std::clamp(pixels, 1, MaxWindowPixels); }
+
+SDL_Rect ToSdl(PixelRect area) {
+  return {area.left, area.top, area.right - area.left, area.bottom - area.top};
+}
+
+}  // namespace
+
+Canvas::Canvas(int widthPixels, int heightPixels) : surface_(std::make_unique<Surface>()) {
+  Adopt(*surface_, NewWhiteSurface(Clamped(widthPixels), Clamped(heightPixels)));
+}
+
+Canvas::~Canvas() { Release(*surface_); }
+
+int Canvas::Width() const { return surface_->pixels ? surface_->pixels->w : 0; }
+int Canvas::Height() const { return surface_->pixels ? surface_->pixels->h : 0; }
+
+Rgb Canvas::PixelAt(int x, int y) const {
+  const SDL_Surface* pixels = surface_->pixels;
+  if (!pixels || x < 0 || y < 0 || x >= pixels->w || y >= pixels->h) return PaletteRgb(White);
+  Uint32 value;
+  std::memcpy(&value, static_cast<const Uint8*>(pixels->pixels) + y * pixels->pitch + x * 4, 4);
+  Rgb rgb;
+  SDL_GetRGB(value, pixels->format, &rgb.r, &rgb.g, &rgb.b);
+  return rgb;
+}
+
+PixelRect Canvas::FillRect(PixelRect area, Color color) {
+  const PixelRect covered = Intersection(area, {0, 0, Width(), Height()});
+  if (covered.IsEmpty()) return {};
+  const SDL_Rect rect = ToSdl(covered);
+  SDL_FillRect(surface_->pixels, &rect, MapColor(surface_->pixels, color));
+  return covered;
+}
+
+PixelRect Canvas::FillPolygon(const PixelPolygon& polygon, Color color) {
+  if (!surface_->renderer) return {};
+  for (const PixelPoint& point : polygon)
+    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return {};
+  // SDL's triangle filler overflows on coordinates far beyond the picture.
+  const PixelPolygon clipped = ClipPolygon(polygon, {-1, -1, Width() + 1, Height() + 1});
+  if (clipped.size() < 3) return {};
+
+  const Rgb rgb = PaletteRgb(color);
+  const SDL_Color vertexColor{rgb.r, rgb.g, rgb.b, 255};
+  std::vector<SDL_Vertex> vertices;
+  for (const PixelPoint& point : clipped)
+    vertices.push_back({{static_cast<float>(point.x), static_cast<float>(point.y)}, vertexColor, {0, 0}});
+  std::vector<int> fan;
+  for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) fan.insert(fan.end(), {0, i, i + 1});
+  SDL_RenderGeometry(surface_->renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
+                     fan.data(), static_cast<int>(fan.size()));
+  SDL_RenderFlush(surface_->renderer);
+  return Intersection(BoundingPixels(clipped), {0, 0, Width(), Height()});
+}
+
+void Canvas::Resize(int widthPixels, int heightPixels) {
+  SDL_Surface* resized = NewWhiteSurface(Clamped(widthPixels), Clamped(heightPixels));
+  if (!resized) return;
+  if (surface_->pixels) SDL_BlitSurface(surface_->pixels, nullptr, resized, nullptr);
+  Adopt(*surface_, resized);
+}
+
+Canvas::Surface& Canvas::Native() { return *surface_; }
+
+// ---------------------------------------------------------------- windows
+
+struct SimpleWindow::Native {
+  SDL_Window* window = nullptr;
+  Uint32 id = 0;
+  Canvas canvas;
+  int widthPixels;   // the drawing area's recorded size
+  int heightPixels;
+  int xPixels = 0;   // the drawing area's recorded place on the screen
+  int yPixels = 0;
+  PixelRect pending;  // drawn, not yet pushed to the screen
+
+  Native(SDL_Window* w, int width, int height)
+      : window(w), id(SDL_GetWindowID(w)), canvas(width, height), widthPixels(width),
+        heightPixels(height) {}
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto PushInterval = std::chrono::milliseconds(10);
+
+struct OpenWindow {
+  SimpleWindow* window;
+  SimpleWindow::Native* native;
+};
+
+struct KitState {
+  bool prepared = false;
+  bool measured = false;
+  std::vector<OpenWindow> openWindows;  // newest first
+  Clock::time_point lastPush;
+};
+
+// Never destroyed: program-lifetime windows may still close during exit.
+KitState& Kit() {
+  static KitState* state = new KitState;
+  return *state;
+}
+
+// Copies the area of the backing copy onto the window surface (no screen
+// traffic yet).
+void CopyToSurface(SimpleWindow::Native& native, PixelRect area) {
+  SDL_Surface* screen = SDL_GetWindowSurface(native.window);
+  SDL_Surface* picture = native.canvas.Native().pixels;
+  if (!screen || !picture) return;
+  SDL_Rect source = ToSdl(area);
+  SDL_Rect target = source;
+  SDL_BlitSurface(picture, &source, screen, &target);
+}
+
+void RepaintWhole(SimpleWindow::Native& native) {
+  SDL_Surface* screen = SDL_GetWindowSurface(native.window);
+  if (!screen) return;
+  SDL_FillRect(screen, nullptr, MapColor(screen, White));
+  CopyToSurface(native, {0, 0, native.canvas.Width(), native.canvas.Height()});
+  SDL_UpdateWindowSurface(native.window);
+  native.pending = {};
+}
+
+void Push(SimpleWindow::Native& native) {
+  if (native.pending.IsEmpty()) return;
+  const SDL_Rect rect = ToSdl(native.pending);
+  native.pending = {};
+  // Fails once the surface is stale after a resize; a repaint renews it.
+  if (SDL_UpdateWindowSurfaceRects(native.window, &rect, 1) != 0) RepaintWhole(native);
+}
+
+bool IsMinimised(const SimpleWindow::Native& native) {
+  return (SDL_GetWindowFlags(native.window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void RecordSize(SimpleWindow::Native& native, int widthPixels, int heightPixels) {
+  if (IsMinimised(native) || widthPixels <= 0 || heightPixels <= 0) return;
+  native.widthPixels = widthPixels;
+  native.heightPixels = heightPixels;
+  const int keptWidth = std::max(native.canvas.Width(), widthPixels);
+  const int keptHeight = std::max(native.canvas.Height(), heightPixels);
+  if (keptWidth != native.canvas.Width() || keptHeight != native.canvas.Height())
+    native.canvas.Resize(keptWidth, keptHeight);
+}
+
+OpenWindow* FindOpenWindow(Uint32 id) {
+  for (OpenWindow& open : Kit().openWindows)
+    if (open.native->id == id) return &open;
+  return nullptr;
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  OpenWindow* open = FindOpenWindow(event.windowID);
+  if (!open) return;  // a late event for a window already closed
+  SimpleWindow::Native& native = *open->native;
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      RepaintWhole(native);
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      RecordSize(native, event.data1, event.data2);
+      RepaintWhole(native);
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      native.xPixels = event.data1;
+      native.yPixels = event.data2;
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      open->window->Close();
+      break;
+    default:
+      break;
+  }
+}
+
+std::optional<int> PlacementPixels(float cm) {
+  const auto pixels = CmToPixels(cm, PixelsPerCm);
+  if (!pixels || *pixels < -MaxWindowPixels || *pixels > MaxWindowPixels) return std::nullopt;
+  return pixels;
+}
+
+int SizePixels(float cm) { return Clamped(CmToPixels(cm, PixelsPerCm).value_or(1)); }
+
+}  // namespace
+
+SimpleWindow::SimpleWindow(std::string title, float widthCm, float heightCm, Position position)
+    : title_(std::move(title)), widthCm_(widthCm), heightCm_(heightCm), position_(position) {}
+
+SimpleWindow::~SimpleWindow() { Close(); }
+
+void SimpleWindow::Open() {
+  if (native_ || !Kit().prepared) return;
+  const int width = SizePixels(widthCm_);
+  const int height = SizePixels(heightCm_);
+  const int x = PlacementPixels(position_.x).value_or(SDL_WINDOWPOS_UNDEFINED);
+  const int y = PlacementPixels(position_.y).value_or(SDL_WINDOWPOS_UNDEFINED);
+  SDL_Window* window = SDL_CreateWindow(title_.c_str(), x, y, width, height,
+                                        SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (!window) return;
+  native_ = std::make_unique<Native>(window, width, height);
+  Kit().openWindows.insert(Kit().openWindows.begin(), {this, native_.get()});
+  RepaintWhole(*native_);
+}
+
+void SimpleWindow::Close() {
+  if (!native_) return;
+  std::erase_if(Kit().openWindows, [this](const OpenWindow& open) { return open.window == this; });
+  SDL_DestroyWindow(native_->window);
+  native_.reset();
+}
+
+bool SimpleWindow::IsOpen() const { return native_ != nullptr; }
+
+float SimpleWindow::GetWidth() const {
+  const int pixels = native_ ? native_->widthPixels : SizePixels(widthCm_);
+  return static_cast<float>(pixels) / static_cast<float>(PixelsPerCm);
+}
+
+float SimpleWindow::GetHeight() const {
+  const int pixels = native_ ? native_->heightPixels : SizePixels(heightCm_);
+  return static_cast<float>(pixels) / static_cast<float>(PixelsPerCm);
+}
+
+Canvas* SimpleWindow::BackingCopy() { return native_ ? &native_->canvas : nullptr; }
+
+void SimpleWindow::ShowArea(PixelRect area) {
+  if (!native_) return;
+  area = Intersection(area, {0, 0, native_->canvas.Width(), native_->canvas.Height()});
+  if (area.IsEmpty()) return;
+  CopyToSurface(*native_, area);
+  native_->pending = Union(native_->pending, area);
+  if (Clock::now() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
+}
+
+// ---------------------------------------------------------------- the run
+
+bool PrepareKit(std::string& problem) {
+  KitState& kit = Kit();
+  if (kit.prepared) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    problem = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL quietly picks a driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
+    problem = std::string("nessun display X11 o Wayland (driver video: ") +
+              (driver ? driver : "nessuno") + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  SDL_StopTextInput();  // the windows take no typing
+  if (!kit.measured) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) PixelsPerCm = PixelsPerCmForScreen(mode.w);
+    kit.measured = true;
+  }
+  kit.prepared = true;
+  return true;
+}
+
+void ShowPendingDrawing() {
+  for (OpenWindow& open : Kit().openWindows) Push(*open.native);
+  Kit().lastPush = Clock::now();
+}
+
+int RunEventLoop() {
+  while (!Kit().openWindows.empty()) {
+    ShowPendingDrawing();
+    SDL_Event event;
+    if (!SDL_WaitEvent(&event)) return 1;
+    if (event.type == SDL_WINDOWEVENT) HandleWindowEvent(event.window);
+  }
+  return 0;
+}
+
+void ShutDownKit() {
+  while (!Kit().openWindows.empty()) Kit().openWindows.front().window->Close();
+  if (Kit().prepared) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+  Kit().prepared = false;
+}

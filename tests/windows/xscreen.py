@@ -1,0 +1,139 @@
+"""Looking at an X screen the way a user does: windows by title, their frame
+corners, the pixels shown, and the window manager's close message."""
+
+import struct
+import time
+import zlib
+
+from Xlib import X, display as xdisplay
+from Xlib.protocol import event as xevent
+
+
+class Screen:
+    def __init__(self, name=None):
+        self.display = xdisplay.Display(name)
+        self.root = self.display.screen().root
+        self.width = self.display.screen().width_in_pixels
+        self.height = self.display.screen().height_in_pixels
+        self._net_wm_name = self.display.intern_atom("_NET_WM_NAME")
+        self._utf8 = self.display.intern_atom("UTF8_STRING")
+        self._protocols = self.display.intern_atom("WM_PROTOCOLS")
+        self._delete = self.display.intern_atom("WM_DELETE_WINDOW")
+
+    def close(self):
+        self.display.close()
+
+    def _title(self, window):
+        try:
+            prop = window.get_full_property(self._net_wm_name, self._utf8)
+        except Exception:  # the window went away meanwhile
+            return None
+        return prop.value.decode("utf-8", "replace") if prop else None
+
+    def windows_titled(self, title):
+        """Mapped client windows with that title, in stacking order."""
+        found = []
+        pending = [self.root]
+        while pending:
+            window = pending.pop()
+            try:
+                children = window.query_tree().children
+            except Exception:
+                continue
+            for child in children:
+                if self._title(child) == title:
+                    try:
+                        if child.get_attributes().map_state == X.IsViewable:
+                            found.append(child)
+                    except Exception:
+                        pass
+                pending.append(child)
+        return found
+
+    def wait_for_windows(self, title, count, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.windows_titled(title)
+            if len(found) >= count:
+                return found
+            time.sleep(0.05)
+        raise AssertionError(f"{count} window(s) titled {title!r} did not appear")
+
+    def frame_of(self, window):
+        """The window's ancestor that is a child of the root: its frame."""
+        while True:
+            tree = window.query_tree()
+            if tree.parent == self.root or tree.parent.id == self.root.id:
+                return window
+            window = tree.parent
+
+    def frame_corner(self, window):
+        geometry = self.frame_of(window).get_geometry()
+        return geometry.x, geometry.y
+
+    def drawing_area(self, window):
+        """(x, y, width, height) of the window's drawing area on the screen."""
+        geometry = window.get_geometry()
+        origin = window.translate_coords(self.root, 0, 0)
+        return -origin.x, -origin.y, geometry.width, geometry.height
+
+    def grab(self, x=0, y=0, width=None, height=None):
+        width = self.width if width is None else width
+        height = self.height if height is None else height
+        image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        return Picture(width, height, image.data)
+
+    def pixel(self, x, y):
+        return self.grab(x, y, 1, 1).at(0, 0)
+
+    def send_close(self, window):
+        """What the window manager sends when the close button is pressed."""
+        message = xevent.ClientMessage(
+            window=window,
+            client_type=self._protocols,
+            data=(32, [self._delete, X.CurrentTime, 0, 0, 0]),
+        )
+        window.send_event(message, event_mask=X.NoEventMask)
+        self.display.flush()
+
+    def cover(self, x, y, width, height):
+        """Maps a plain grey window over the area; returns it for uncover()."""
+        cover = self.root.create_window(
+            x, y, width, height, 0, self.display.screen().root_depth,
+            background_pixel=0x808080, override_redirect=True)
+        cover.map()
+        self.display.sync()
+        return cover
+
+    def uncover(self, cover):
+        cover.destroy()
+        self.display.sync()
+
+
+class Picture:
+    def __init__(self, width, height, data):
+        self.width = width
+        self.height = height
+        self.data = data  # 32-bit pixels, blue green red pad
+
+    def at(self, x, y):
+        offset = (y * self.width + x) * 4
+        b, g, r = self.data[offset], self.data[offset + 1], self.data[offset + 2]
+        return r, g, b
+
+    def save_png(self, path):
+        rows = bytearray()
+        for y in range(self.height):
+            rows.append(0)
+            line = self.data[y * self.width * 4:(y + 1) * self.width * 4]
+            for x in range(self.width):
+                rows += bytes((line[4 * x + 2], line[4 * x + 1], line[4 * x]))
+
+        def chunk(kind, body):
+            return (struct.pack(">I", len(body)) + kind + body +
+                    struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF))
+
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+                      chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
