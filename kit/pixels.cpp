@@ -76,20 +76,28 @@ std::optional<RayPolygons> RayPixels(Position start, Position end, float thickne
   const PixelPoint along{(to->x - from->x) / length, (to->y - from->y) / length};
   const PixelPoint across{-along.y, along.x};
 
+  const int lineWidth = static_cast<int>(thickness);
+  const double halfWidth = lineWidth / 2.0;
   PixelPoint lineEnd = *to;
   if (arrowhead) {
     const double headLength = 4.0 * thickness;
+    const double halfBase = headLength / 2;
     const PixelPoint base = Along(*to, along, -headLength);
-    ray.arrowhead = {*to, Along(base, across, headLength / 2), Along(base, across, -headLength / 2)};
+    // The filler snaps corners down to whole pixels. A line of odd width is
+    // centred on a pixel, so its arrowhead gets a tip one pixel wide and half
+    // a pixel more on each side, which centres it on that pixel too.
+    const double snap = lineWidth % 2 == 1 ? 0.5 : 0.0;
+    ray.arrowhead = {Along(*to, across, snap), Along(base, across, halfBase + snap),
+                     Along(base, across, -halfBase - snap), Along(*to, across, -snap)};
     lineEnd = base;
   }
-  // The line proper starts t/2 in from the start; its square cap of t/2
-  // brings it back to the start, so two rays from one corner join there.
-  const double halfWidth = static_cast<int>(thickness) / 2.0;
+  // A square cap: the line starts half its width behind the start, so that
+  // two rays from one corner meet without a notch.
+  const PixelPoint lineStart = Along(*from, along, -halfWidth);
   const bool lineRemains = (lineEnd.x - from->x) * along.x + (lineEnd.y - from->y) * along.y > 0;
-  if (halfWidth > 0 && lineRemains) {
-    ray.line = {Along(*from, across, halfWidth), Along(lineEnd, across, halfWidth),
-                Along(lineEnd, across, -halfWidth), Along(*from, across, -halfWidth)};
+  if (lineWidth > 0 && lineRemains) {
+    ray.line = {Along(lineStart, across, halfWidth), Along(lineEnd, across, halfWidth),
+                Along(lineEnd, across, -halfWidth), Along(lineStart, across, -halfWidth)};
   }
   return ray;
 }
