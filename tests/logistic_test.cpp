@@ -18,6 +18,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 struct SeriesCase {
+  const char* name;
   float lambda;
   std::vector<std::string> first;
   std::vector<std::string> last;
@@ -41,13 +42,14 @@ TEST_P(SeriesListing, ListsOneHundredExactLines) {
 INSTANTIATE_TEST_SUITE_P(
     Lambdas, SeriesListing,
     testing::Values(
-        SeriesCase{3.7f,
+        SeriesCase{"Chaotic", 3.7f,
                    {"[0] 0 0.1", "[1] 1 0.333", "[2] 2 0.821811", "[3] 3 0.54182", "[4] 4 0.918529"},
                    {"[97] 97 0.845457", "[98] 98 0.483439", "[99] 99 0.923985"}},
-        SeriesCase{2.0f,
+        SeriesCase{"FixedPoint", 2.0f,
                    {"[0] 0 0.1", "[1] 1 0.18", "[2] 2 0.2952", "[3] 3 0.416114"},
                    {"[98] 98 0.5", "[99] 99 0.5"}},
-        SeriesCase{4.0f, {"[0] 0 0.1", "[1] 1 0.36", "[2] 2 0.9216", "[3] 3 0.289014"}, {}}));
+        SeriesCase{"FullyChaotic", 4.0f, {"[0] 0 0.1", "[1] 1 0.36", "[2] 2 0.9216", "[3] 3 0.289014"}, {}}),
+    [](const testing::TestParamInfo<SeriesCase>& info) { return info.param.name; });
 
 TEST(Series, StoresOneMorePointThanItListsInSinglePrecision) {
   PointList series{DataPoint(7, 7)};  // emptied first

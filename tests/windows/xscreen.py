@@ -121,6 +121,10 @@ class Picture:
         b, g, r = self.data[offset], self.data[offset + 1], self.data[offset + 2]
         return r, g, b
 
+    def differing_pixels(self, other):
+        mine, theirs = memoryview(self.data), memoryview(other.data)
+        return sum(mine[i:i + 3] != theirs[i:i + 3] for i in range(0, len(mine), 4))
+
     def save_png(self, path):
         rows = bytearray()
         for y in range(self.height):

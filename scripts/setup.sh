@@ -1,0 +1,43 @@
+# Shared by scripts/run and scripts/test: installs what is missing, then
+# configures and builds. Source it; it defines functions only.
+
+BuildPackages="build-essential pkg-config cmake libsdl2-dev libgtest-dev"
+TestPackages="xvfb openbox x11-utils python3-xlib"
+
+MissingPackages() {
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+      printf '%s ' "$package"
+  done
+}
+
+# Installs the named Debian packages that are not installed yet.
+InstallPackages() {
+  local missing
+  missing=$(MissingPackages "$@")
+  [ -z "$missing" ] && return 0
+  echo "Installing: $missing"
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    if command -v sudo >/dev/null 2>&1; then
+      sudo="sudo"
+    else
+      echo "Please install these Debian packages first: $missing" >&2
+      exit 1
+    fi
+  fi
+  # shellcheck disable=SC2086
+  $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing || {
+    echo "Could not install: $missing" >&2
+    exit 1
+  }
+}
+
+# Configures a Release build in build/ (or $1) and builds everything.
+Build() {
+  local dir=${1:-build}
+  shift || true
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
+    cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,87 @@
+"""Where the plot's dots and axes must appear, worked out in single
+precision the way the programs compute them, and what colour a pixel of the
+drawing area must then show."""
+
+from programs import f32
+
+BLACK = (0, 0, 0)
+WHITE = (255, 255, 255)
+RED = (255, 0, 0)
+
+
+def pixels(cm, ppcm):
+    return int(f32(ppcm * cm))
+
+
+def scan(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return (min(xs), max(xs)), (min(ys), max(ys))
+
+
+def map_points(points, xrange, yrange, width_cm, height_cm):
+    """Data values to drawing-area centimetres."""
+    w, h = f32(width_cm - 1), f32(height_cm - 1)
+    bottom = f32(0.5 + h)
+    mapped = []
+    for x, y in points:
+        fx = (x - xrange[0]) / (xrange[1] - xrange[0]) if xrange[1] != xrange[0] else 0.0
+        fy = (y - yrange[0]) / (yrange[1] - yrange[0]) if yrange[1] != yrange[0] else 0.0
+        mapped.append((f32(fx * w + 0.5), f32(bottom - fy * h)))
+    return mapped
+
+
+def dot_rect(centre, size_cm, ppcm):
+    """(left, top, right, bottom), right and bottom excluded."""
+    half = f32(size_cm / 2)
+    x, y = centre
+    return (pixels(f32(x - half), ppcm), pixels(f32(y - half), ppcm),
+            pixels(f32(x + half), ppcm), pixels(f32(y + half), ppcm))
+
+
+class PlotModel:
+    """The axes' lines (without arrowheads) and the dots, in drawing order."""
+
+    def __init__(self, mapped, size_cm, width_cm, height_cm, ppcm=35):
+        self.ppcm = ppcm
+        self.dots = [dot_rect(c, size_cm, ppcm) for c in mapped]
+        left = pixels(0.5, ppcm)
+        bottom = pixels(f32(height_cm - 0.5), ppcm)
+        thickness = f32(ppcm * f32(0.1))
+        half = int(thickness) // 2
+        head = int(4 * thickness)
+        self.y_axis = (left - half, pixels(0.5, ppcm) + head, left + half + 1, bottom + half + 1)
+        self.x_axis = (left - half, bottom - half, pixels(f32(width_cm - 0.5), ppcm) - head,
+                       bottom + half + 1)
+
+    def colour(self, x, y):
+        def inside(rect):
+            return rect[0] <= x < rect[2] and rect[1] <= y < rect[3]
+
+        colour = BLACK if inside(self.y_axis) or inside(self.x_axis) else WHITE
+        for rect in self.dots:
+            if inside(rect):
+                on_edge = x in (rect[0], rect[2] - 1) or y in (rect[1], rect[3] - 1)
+                colour = BLACK if on_edge else RED
+        return colour
+
+    def probes(self):
+        """Every dot's centre and corner, and points along both axes."""
+        points = []
+        for left, top, right, bottom in self.dots:
+            points += [((left + right - 1) // 2, (top + bottom - 1) // 2), (left, top)]
+        x0, y0, x1, y1 = self.y_axis
+        points += [(x, y) for x in range(x0 - 1, x1 + 1) for y in range(y0 + 5, y1 - 5, 40)]
+        x0, y0, x1, y1 = self.x_axis
+        points += [(x, y) for y in range(y0 - 1, y1 + 1) for x in range(x0 + 5, x1 - 5, 40)]
+        return points
+
+    def mismatches(self, picture):
+        """Probes whose pixel on screen differs from the model."""
+        wrong = []
+        for x, y in self.probes():
+            if 0 <= x < picture.width and 0 <= y < picture.height:
+                seen = picture.at(x, y)
+                if seen != self.colour(x, y):
+                    wrong.append(((x, y), seen, self.colour(x, y)))
+        return wrong

@@ -1,0 +1,144 @@
+"""Running the real programs as a user does from a console, and the numbers
+they must list, worked out here independently in IEEE arithmetic."""
+
+import os
+import selectors
+import signal
+import struct
+import subprocess
+import sys
+import time
+import unittest
+
+BIN = os.environ.get("VORLANT_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+CLOSING_LINE = " CTRL-C per teminare il programma!!!\n"
+SKIP = 77  # CTest's skip code
+
+
+def require_screen():
+    if not os.environ.get("DISPLAY"):
+        print("no X screen (DISPLAY unset): skipped; scripts/test provides one")
+        sys.exit(SKIP)
+
+
+def f32(value):
+    """The nearest single-precision value."""
+    try:
+        return struct.unpack("f", struct.pack("f", value))[0]
+    except OverflowError:
+        return float("inf") if value > 0 else float("-inf")
+
+
+def g(value):
+    """The console stream's default format (%g, 6 digits)."""
+    return "%g" % value
+
+
+def step(lam, x):
+    d = 1.0 - x
+    p = lam * d
+    return p * x
+
+
+def series_listing(lam):
+    """The lines and the 101 stored points of the orbit for lambda."""
+    lam = f32(lam)
+    x = f32(0.1)
+    points = [(0.0, f32(x))]
+    lines = []
+    for i in range(100):
+        x = step(lam, x)
+        points.append((float(i + 1), f32(x)))
+        lines.append(f"[{i}] {g(points[i][0])} {g(points[i][1])}\n")
+    return lines, points
+
+
+def scale_lines(xlow, xhigh, ylow, yhigh):
+    return ["Determinazione dei fattori di scala per il Plot \n",
+            f"asse X da {g(xlow)} a {g(xhigh)}\n",
+            f"asse Y da {g(ylow)} a {g(yhigh)}\n"]
+
+
+class Program:
+    """One run of a program, its standard input a pipe the test types into."""
+
+    def __init__(self, name, env=None):
+        def default_interrupt():  # as in a terminal, whatever started the tests
+            signal.signal(signal.SIGINT, signal.SIG_DFL)
+
+        self.process = subprocess.Popen(
+            [os.path.join(BIN, "vorlant-" + name)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+            env=env, preexec_fn=default_interrupt)
+        self.output = b""
+        self._selector = selectors.DefaultSelector()
+        self._selector.register(self.process.stdout, selectors.EVENT_READ)
+
+    def type(self, text):
+        self.process.stdin.write(text.encode())
+        self.process.stdin.flush()
+
+    def end_input(self):
+        self.process.stdin.close()
+
+    def read_until(self, text, timeout=20.0):
+        """Waits until the output so far contains text; returns the output."""
+        deadline = time.monotonic() + timeout
+        wanted = text.encode()
+        while wanted not in self.output:
+            left = deadline - time.monotonic()
+            if left <= 0 or not self._selector.select(left):
+                raise AssertionError(f"no {text!r} in time; output so far:\n{self.text()[-2000:]}")
+            chunk = os.read(self.process.stdout.fileno(), 65536)
+            if not chunk:
+                raise AssertionError(f"output ended before {text!r}:\n{self.text()[-2000:]}")
+            self.output += chunk
+        return self.text()
+
+    def text(self):
+        return self.output.decode("utf-8", "replace")
+
+    def finish(self, timeout=10.0):
+        """Waits for the exit; returns (exit code, whole output, error text)."""
+        if not self.process.stdin.closed:
+            self.process.stdin.close()
+        self._selector.register(self.process.stderr, selectors.EVENT_READ)
+        errors = b""
+        open_pipes = 2
+        deadline = time.monotonic() + timeout
+        while open_pipes:
+            left = deadline - time.monotonic()
+            ready = self._selector.select(left) if left > 0 else []
+            if not ready:
+                raise AssertionError(f"still running after {timeout} s:\n{self.text()[-2000:]}")
+            for key, _ in ready:
+                chunk = os.read(key.fileobj.fileno(), 65536)
+                if not chunk:
+                    self._selector.unregister(key.fileobj)
+                    open_pipes -= 1
+                elif key.fileobj is self.process.stdout:
+                    self.output += chunk
+                else:
+                    errors += chunk
+        code = self.process.wait(timeout=max(deadline - time.monotonic(), 1))
+        return code, self.text(), errors.decode("utf-8", "replace")
+
+    def kill(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        for pipe in (self.process.stdin, self.process.stdout, self.process.stderr):
+            pipe.close()
+
+
+class ProgramTest(unittest.TestCase):
+    def start(self, name, env=None):
+        program = Program(name, env)
+        self.addCleanup(program.kill)
+        return program
+
+
+def main():
+    """Runs the calling test file; without a screen, reports a skip."""
+    require_screen()
+    unittest.main(module="__main__", verbosity=2)

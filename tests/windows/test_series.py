@@ -1,0 +1,77 @@
+"""vorlant-series as a user meets it: type lambda, read the listing, look at
+the window, cover it, close it."""
+
+import os
+import signal
+import time
+
+import programs
+import xscreen
+from plot_model import PlotModel, map_points
+from programs import CLOSING_LINE, ProgramTest, scale_lines, series_listing
+
+HEADLINE = "calcolo della vorlant\nvalore del parametro lambda "
+TITLE = "Plot Dati"
+
+
+def wait_for_picture(screen, area, expected, timeout=3.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        picture = screen.grab(*area)
+        if picture.data == expected.data or time.monotonic() > deadline:
+            return picture
+        time.sleep(0.05)
+
+
+class SeriesProgram(ProgramTest):
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+
+    def test_lists_plots_repaints_and_exits_when_closed(self):
+        program = self.start("series")
+        program.type("3.7\n")
+        lines, points = series_listing(3.7)
+        expected = HEADLINE + "".join(lines) + "".join(scale_lines(0, 100, 0, 1.5)) + CLOSING_LINE
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+
+        [window] = self.screen.wait_for_windows(TITLE, 1)
+        self.assertEqual(self.screen.frame_corner(window), (105, 105))
+        area = self.screen.drawing_area(window)
+        self.assertEqual(area[2:], (700, 350))
+
+        model = PlotModel(map_points(points, (0, 100), (0, 1.5), 20, 10), 0.25, 20, 10)
+        shown = self.screen.grab(*area)
+        self.assertEqual(model.mismatches(shown), [])
+        self.assertEqual(shown.at(350, 40), (255, 255, 255))  # nothing above 1.0
+        self.assertEqual(shown.at(17, 17), (0, 0, 0))  # the y axis' tip
+
+        cover = self.screen.cover(*area)
+        time.sleep(0.2)
+        self.assertEqual(self.screen.grab(*area).at(350, 175), (128, 128, 128))
+        self.screen.uncover(cover)
+        self.assertEqual(wait_for_picture(self.screen, area, shown).differing_pixels(shown), 0)
+
+        self.screen.send_close(window)
+        code, output, errors = program.finish()
+        self.assertEqual((code, errors), (0, ""))
+        self.assertEqual(output, expected)
+
+    def test_ctrl_c_at_the_prompt_ends_it(self):
+        program = self.start("series")
+        program.read_until("lambda ")
+        program.process.send_signal(signal.SIGINT)
+        self.assertEqual(program.finish()[0], -signal.SIGINT)
+
+    def test_without_a_screen_it_says_so_and_exits_1(self):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        program = self.start("series", env)
+        program.end_input()
+        code, output, errors = program.finish()
+        self.assertEqual((code, output), (1, ""))
+        self.assertIn("X11 o Wayland", errors)
+
+
+if __name__ == "__main__":
+    programs.main()
