@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "captured_output.h"
+#include "console_text.h"
 #include "experiments/bifurcation.h"
 #include "plot/plot_mapping.h"
 
@@ -16,8 +16,7 @@ class Sweep : public testing::Test {
   static void SetUpTestSuite() {
     CapturedOutput output;
     SweepBifurcation(points_);
-    std::istringstream in(output.Text());
-    for (std::string line; std::getline(in, line);) lines_.push_back(line);
+    lines_ = Lines(output.Text());
   }
   static PointList points_;
   static std::vector<std::string> lines_;
@@ -50,9 +49,7 @@ TEST_F(Sweep, ListsTheDoubleValuesWithTheIndexRestartingPerLambda) {
 }
 
 TEST_F(Sweep, PlotsBetweenTheScannedRanges) {
-  std::ostringstream out;
-  PrintScaleLines(out, FindRanges(points_, {0.1f, std::nullopt}));
-  EXPECT_EQ(out.str(),
+  EXPECT_EQ(ScaleLines(FindRanges(points_, {0.1f, std::nullopt})),
             "Determinazione dei fattori di scala per il Plot \n"
             "asse X da 1 a 4\n"
             "asse Y da 0.00095538 a 0.994955\n");

@@ -4,7 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "captured_output.h"
+#include "console_text.h"
 #include "experiments/dialogue.h"
 
 namespace {

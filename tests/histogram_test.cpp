@@ -3,7 +3,7 @@
 #include <limits>
 #include <sstream>
 
-#include "captured_output.h"
+#include "console_text.h"
 #include "experiments/histogram.h"
 #include "experiments/logistic.h"
 #include "plot/plot_mapping.h"
@@ -83,12 +83,6 @@ TEST(VisitHistogram, ShortSeriesLeavesEveryBinEmpty) {
   BuildVisitHistogram(PointList(10, DataPoint(0, 0.5)), histogram);
   EXPECT_EQ(histogram.size(), 100u);
   EXPECT_EQ(Total(histogram), 0);
-}
-
-std::string ScaleLines(const PlotRanges& ranges) {
-  std::ostringstream out;
-  PrintScaleLines(out, ranges);
-  return out.str();
 }
 
 const PlotSettings fromData{0.1f, std::nullopt};

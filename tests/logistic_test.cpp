@@ -5,17 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "captured_output.h"
+#include "console_text.h"
 #include "experiments/logistic.h"
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 struct SeriesCase {
   const char* name;

@@ -4,7 +4,7 @@
 #include <limits>
 #include <sstream>
 
-#include "captured_output.h"
+#include "console_text.h"
 #include "experiments/logistic.h"
 #include "plot/plot_mapping.h"
 
@@ -12,12 +12,6 @@ namespace {
 
 const PlotSettings fromData{0.1f, std::nullopt};
 const PlotSettings fixedZeroToOneAndHalf{0.25f, ValueRange{0, 1.5f}};
-
-std::string ScaleLines(const PlotRanges& ranges) {
-  std::ostringstream out;
-  PrintScaleLines(out, ranges);
-  return out.str();
-}
 
 PointList Series(float lambda) {
   PointList series;
