@@ -54,16 +54,20 @@ class PlotModel:
         self.x_axis = (left - half, bottom - half, pixels(f32(width_cm - 0.5), ppcm) - head,
                        bottom + half + 1)
 
-    def colour(self, x, y):
-        def inside(rect):
-            return rect[0] <= x < rect[2] and rect[1] <= y < rect[3]
+        self.painted = {}  # the dots' pixels, later dots over earlier ones
+        for x0, y0, x1, y1 in self.dots:
+            for x in range(x0, x1):
+                for y in range(y0, y1):
+                    on_edge = x in (x0, x1 - 1) or y in (y0, y1 - 1)
+                    self.painted[(x, y)] = BLACK if on_edge else RED
 
-        colour = BLACK if inside(self.y_axis) or inside(self.x_axis) else WHITE
-        for rect in self.dots:
-            if inside(rect):
-                on_edge = x in (rect[0], rect[2] - 1) or y in (rect[1], rect[3] - 1)
-                colour = BLACK if on_edge else RED
-        return colour
+    def colour(self, x, y):
+        if (x, y) in self.painted:
+            return self.painted[(x, y)]
+        for x0, y0, x1, y1 in (self.y_axis, self.x_axis):
+            if x0 <= x < x1 and y0 <= y < y1:
+                return BLACK
+        return WHITE
 
     def probes(self):
         """Every dot's centre and corner, and points along both axes."""

@@ -1,6 +1,7 @@
 """Running the real programs as a user does from a console, and the numbers
 they must list, worked out here independently in IEEE arithmetic."""
 
+import math
 import os
 import selectors
 import signal
@@ -50,6 +51,32 @@ def series_listing(lam):
         x = step(lam, x)
         points.append((float(i + 1), f32(x)))
         lines.append(f"[{i}] {g(points[i][0])} {g(points[i][1])}\n")
+    return lines, points
+
+
+def visit_histogram(points):
+    """(bin, visits) for the orbit's values from index 30 on, in [0, 1)."""
+    counts = [0] * 100
+    for _, y in points[30:]:
+        if math.isfinite(y) and 0 <= math.trunc(y * 100) < 100:
+            counts[math.trunc(y * 100)] += 1
+    return [(float(k), float(c)) for k, c in enumerate(counts)]
+
+
+def bifurcation_listing():
+    """The sweep's lines and its stored points."""
+    lines, points = [], []
+    lam = 1.0
+    while lam < 4.0:
+        step_lambda = f32(lam)
+        x = 0.1
+        for _ in range(1000):
+            x = step(step_lambda, x)
+        for j in range(32):
+            x = step(step_lambda, x)
+            points.append((f32(lam), f32(x)))
+            lines.append(f"[{j}] {g(lam)} {g(x)}\n")
+        lam += 0.01
     return lines, points
 
 

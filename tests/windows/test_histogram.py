@@ -1,0 +1,73 @@
+"""vorlant-histogram as a user meets it: the series window and the histogram
+window over its left half, either of them closed first."""
+
+import time
+
+import programs
+import xscreen
+from plot_model import PlotModel, map_points, scan
+from programs import CLOSING_LINE, ProgramTest, scale_lines, series_listing, visit_histogram
+
+HEADLINE = "calcolo della vorlant\nvalore del parametro lambda "
+
+
+class HistogramProgram(ProgramTest):
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+        lines, points = series_listing(3.7)
+        histogram = visit_histogram(points)
+        series_x, series_y = scan(points)
+        bins_x, bins_y = scan(histogram)
+        self.expected = (HEADLINE + "".join(lines) + "".join(scale_lines(*series_x, *series_y)) +
+                         "".join(scale_lines(*bins_x, *bins_y)) + CLOSING_LINE)
+        self.series_model = PlotModel(map_points(points, series_x, series_y, 20, 10), 0.1, 20, 10)
+        self.histogram_model = PlotModel(map_points(histogram, bins_x, bins_y, 10, 10), 0.1, 10, 10)
+
+        self.program = self.start("histogram")
+        self.program.type("3.7\n")
+        self.assertEqual(self.program.read_until(CLOSING_LINE), self.expected)
+        windows = self.screen.wait_for_windows("Plot Dati", 2)
+        by_width = {self.screen.drawing_area(w)[2]: w for w in windows}
+        self.assertEqual(sorted(by_width), [350, 700])
+        self.series, self.histogram = by_width[700], by_width[350]
+
+    def shows(self, window, model, from_x=0):
+        area = self.screen.drawing_area(window)
+        picture = self.screen.grab(*area)
+        wrong = [m for m in model.mismatches(picture) if m[0][0] >= from_x]
+        self.assertEqual(wrong, [])
+
+    def still_running(self):
+        time.sleep(0.3)
+        self.assertIsNone(self.program.process.poll())
+
+    def ends_with_code_0(self):
+        code, output, errors = self.program.finish()
+        self.assertEqual((code, errors, output), (0, "", self.expected))
+
+    def test_both_windows_at_one_place_the_histogram_on_top(self):
+        for window in (self.series, self.histogram):
+            self.assertEqual(self.screen.frame_corner(window), (105, 105))
+        self.assertEqual(self.screen.drawing_area(self.series)[2:], (700, 350))
+        self.assertEqual(self.screen.drawing_area(self.histogram)[2:], (350, 350))
+        self.shows(self.histogram, self.histogram_model)
+        self.shows(self.series, self.series_model, from_x=360)  # right of the histogram
+
+        self.screen.send_close(self.histogram)
+        self.still_running()
+        self.shows(self.series, self.series_model)  # uncovered and repainted
+        self.screen.send_close(self.series)
+        self.ends_with_code_0()
+
+    def test_closing_the_series_window_first_leaves_the_histogram(self):
+        self.screen.send_close(self.series)
+        self.still_running()
+        self.assertEqual(len(self.screen.windows_titled("Plot Dati")), 1)
+        self.shows(self.histogram, self.histogram_model)
+        self.screen.send_close(self.histogram)
+        self.ends_with_code_0()
+
+
+if __name__ == "__main__":
+    programs.main()
