@@ -2,7 +2,11 @@
 precision the way the programs compute them, and what colour a pixel of the
 drawing area must then show."""
 
-from programs import f32
+import math
+
+from programs import f32, ranges
+
+MAX_PIXEL = 1 << 24  # farther off than this, a figure is not drawn at all
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -11,12 +15,6 @@ RED = (255, 0, 0)
 
 def pixels(cm, ppcm):
     return int(f32(ppcm * cm))
-
-
-def scan(points):
-    xs = [p[0] for p in points]
-    ys = [p[1] for p in points]
-    return (min(xs), max(xs)), (min(ys), max(ys))
 
 
 def map_points(points, xrange, yrange, width_cm, height_cm):
@@ -32,11 +30,14 @@ def map_points(points, xrange, yrange, width_cm, height_cm):
 
 
 def dot_rect(centre, size_cm, ppcm):
-    """(left, top, right, bottom), right and bottom excluded."""
+    """(left, top, right, bottom), right and bottom excluded; None for a dot
+    at a position that is no pixel."""
     half = f32(size_cm / 2)
     x, y = centre
-    return (pixels(f32(x - half), ppcm), pixels(f32(y - half), ppcm),
-            pixels(f32(x + half), ppcm), pixels(f32(y + half), ppcm))
+    corners = [f32(ppcm * f32(v)) for v in (x - half, y - half, x + half, y + half)]
+    if not all(math.isfinite(c) and abs(c) <= MAX_PIXEL for c in corners):
+        return None
+    return tuple(int(c) for c in corners)
 
 
 class PlotModel:
@@ -44,7 +45,7 @@ class PlotModel:
 
     def __init__(self, mapped, size_cm, width_cm, height_cm, ppcm=35):
         self.ppcm = ppcm
-        self.dots = [dot_rect(c, size_cm, ppcm) for c in mapped]
+        self.dots = [r for r in (dot_rect(c, size_cm, ppcm) for c in mapped) if r]
         left = pixels(0.5, ppcm)
         bottom = pixels(f32(height_cm - 0.5), ppcm)
         thickness = f32(ppcm * f32(0.1))
@@ -89,3 +90,15 @@ class PlotModel:
                 if seen != self.colour(x, y):
                     wrong.append(((x, y), seen, self.colour(x, y)))
         return wrong
+
+
+def series_model(points):
+    """vorlant-series' window: y fixed to 0 ... 1.5, dots of 0.25 cm."""
+    return PlotModel(map_points(points, ranges(points)[0], (0, 1.5), 20, 10), 0.25, 20, 10)
+
+
+def scanned_model(points, size_cm, width_cm, height_cm):
+    """A window whose plot takes both ranges from its points."""
+    xrange, yrange = ranges(points)
+    return PlotModel(map_points(points, xrange, yrange, width_cm, height_cm), size_cm,
+                     width_cm, height_cm)

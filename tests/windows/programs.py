@@ -86,6 +86,43 @@ def scale_lines(xlow, xhigh, ylow, yhigh):
             f"asse Y da {g(ylow)} a {g(yhigh)}\n"]
 
 
+HEADLINE = "calcolo della vorlant\nvalore del parametro lambda "
+
+
+def series_expected(lam):
+    """vorlant-series' whole output for lambda, and its points."""
+    lines, points = series_listing(lam)
+    return HEADLINE + "".join(lines) + "".join(scale_lines(0, 100, 0, 1.5)) + CLOSING_LINE, points
+
+
+def ranges(points):
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    return scan_range(xs), scan_range(ys)
+
+
+def scan_range(values):
+    """Smallest and largest by strict comparison from the first value, as
+    the plot scans (so a NaN never takes part)."""
+    low = high = values[0]
+    for v in values[1:]:
+        if v < low:
+            low = v
+        if v > high:
+            high = v
+    return low, high
+
+
+def histogram_expected(lam):
+    """vorlant-histogram's whole output, its series and its histogram."""
+    lines, points = series_listing(lam)
+    histogram = visit_histogram(points)
+    (sx, sy), (hx, hy) = ranges(points), ranges(histogram)
+    output = (HEADLINE + "".join(lines) + "".join(scale_lines(*sx, *sy)) +
+              "".join(scale_lines(*hx, *hy)) + CLOSING_LINE)
+    return output, points, histogram
+
+
 class Program:
     """One run of a program, its standard input a pipe the test types into."""
 

@@ -3,8 +3,8 @@ then the diagram in one window."""
 
 import programs
 import xscreen
-from plot_model import RED, WHITE, PlotModel, dot_rect, map_points, scan
-from programs import CLOSING_LINE, ProgramTest, bifurcation_listing, scale_lines
+from plot_model import RED, WHITE, PlotModel, dot_rect, map_points
+from programs import CLOSING_LINE, ProgramTest, bifurcation_listing, ranges, scale_lines
 
 
 class BifurcationProgram(ProgramTest):
@@ -12,7 +12,7 @@ class BifurcationProgram(ProgramTest):
         screen = xscreen.Screen()
         self.addCleanup(screen.close)
         lines, points = bifurcation_listing()
-        xrange, yrange = scan(points)
+        xrange, yrange = ranges(points)
         expected = "".join(lines) + "".join(scale_lines(*xrange, *yrange)) + CLOSING_LINE
 
         program = self.start("bifurcation")

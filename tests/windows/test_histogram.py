@@ -5,24 +5,17 @@ import time
 
 import programs
 import xscreen
-from plot_model import PlotModel, map_points, scan
-from programs import CLOSING_LINE, ProgramTest, scale_lines, series_listing, visit_histogram
-
-HEADLINE = "calcolo della vorlant\nvalore del parametro lambda "
+from plot_model import scanned_model
+from programs import CLOSING_LINE, ProgramTest, histogram_expected
 
 
 class HistogramProgram(ProgramTest):
     def setUp(self):
         self.screen = xscreen.Screen()
         self.addCleanup(self.screen.close)
-        lines, points = series_listing(3.7)
-        histogram = visit_histogram(points)
-        series_x, series_y = scan(points)
-        bins_x, bins_y = scan(histogram)
-        self.expected = (HEADLINE + "".join(lines) + "".join(scale_lines(*series_x, *series_y)) +
-                         "".join(scale_lines(*bins_x, *bins_y)) + CLOSING_LINE)
-        self.series_model = PlotModel(map_points(points, series_x, series_y, 20, 10), 0.1, 20, 10)
-        self.histogram_model = PlotModel(map_points(histogram, bins_x, bins_y, 10, 10), 0.1, 10, 10)
+        self.expected, points, histogram = histogram_expected(3.7)
+        self.series_model = scanned_model(points, 0.1, 20, 10)
+        self.histogram_model = scanned_model(histogram, 0.1, 10, 10)
 
         self.program = self.start("histogram")
         self.program.type("3.7\n")

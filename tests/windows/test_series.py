@@ -7,20 +7,10 @@ import time
 
 import programs
 import xscreen
-from plot_model import PlotModel, map_points
-from programs import CLOSING_LINE, ProgramTest, scale_lines, series_listing
+from plot_model import series_model
+from programs import CLOSING_LINE, ProgramTest, series_expected
 
-HEADLINE = "calcolo della vorlant\nvalore del parametro lambda "
 TITLE = "Plot Dati"
-
-
-def wait_for_picture(screen, area, expected, timeout=3.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        picture = screen.grab(*area)
-        if picture.data == expected.data or time.monotonic() > deadline:
-            return picture
-        time.sleep(0.05)
 
 
 class SeriesProgram(ProgramTest):
@@ -31,8 +21,7 @@ class SeriesProgram(ProgramTest):
     def test_lists_plots_repaints_and_exits_when_closed(self):
         program = self.start("series")
         program.type("3.7\n")
-        lines, points = series_listing(3.7)
-        expected = HEADLINE + "".join(lines) + "".join(scale_lines(0, 100, 0, 1.5)) + CLOSING_LINE
+        expected, points = series_expected(3.7)
         self.assertEqual(program.read_until(CLOSING_LINE), expected)
 
         [window] = self.screen.wait_for_windows(TITLE, 1)
@@ -40,9 +29,8 @@ class SeriesProgram(ProgramTest):
         area = self.screen.drawing_area(window)
         self.assertEqual(area[2:], (700, 350))
 
-        model = PlotModel(map_points(points, (0, 100), (0, 1.5), 20, 10), 0.25, 20, 10)
         shown = self.screen.grab(*area)
-        self.assertEqual(model.mismatches(shown), [])
+        self.assertEqual(series_model(points).mismatches(shown), [])
         self.assertEqual(shown.at(350, 40), (255, 255, 255))  # nothing above 1.0
         self.assertEqual(shown.at(17, 17), (0, 0, 0))  # the y axis' tip
 
@@ -50,7 +38,7 @@ class SeriesProgram(ProgramTest):
         time.sleep(0.2)
         self.assertEqual(self.screen.grab(*area).at(350, 175), (128, 128, 128))
         self.screen.uncover(cover)
-        self.assertEqual(wait_for_picture(self.screen, area, shown).differing_pixels(shown), 0)
+        self.assertEqual(self.screen.wait_for_picture(window, shown).differing_pixels(shown), 0)
 
         self.screen.send_close(window)
         code, output, errors = program.finish()

@@ -96,6 +96,53 @@ class Screen:
         window.send_event(message, event_mask=X.NoEventMask)
         self.display.flush()
 
+    def wait_for_picture(self, window, expected, timeout=3.0):
+        """The window's picture once its top-left part shows expected (or,
+        after the timeout, as it is). The window may still be moving into
+        place, as when the window manager animates a restore."""
+        deadline = time.monotonic() + timeout
+        while True:
+            picture = self.grab(*self.drawing_area(window))
+            if picture.crop(expected.width, expected.height).data == expected.data:
+                return picture
+            if time.monotonic() > deadline:
+                return picture
+            time.sleep(0.05)
+
+    def _to_window_manager(self, window, message_type, values):
+        message = xevent.ClientMessage(
+            window=window, client_type=self.display.intern_atom(message_type),
+            data=(32, values + [0] * (5 - len(values))))
+        self.root.send_event(
+            message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+        self.display.flush()
+
+    def resize(self, window, width, height):
+        """Asks the window manager for a new drawing-area size, as dragging
+        the frame's corner does."""
+        window.configure(width=width, height=height)
+        self.display.sync()
+        self.wait_until(lambda: self.drawing_area(window)[2:] == (width, height),
+                        f"size {width} x {height}")
+
+    def minimise(self, window):
+        self._to_window_manager(window, "WM_CHANGE_STATE", [3])  # IconicState
+        self.wait_until(lambda: not self.is_viewable(window), "minimised")
+
+    def restore(self, window):
+        self._to_window_manager(window, "_NET_ACTIVE_WINDOW", [2, X.CurrentTime])
+        self.wait_until(lambda: self.is_viewable(window), "restored")
+
+    def is_viewable(self, window):
+        return window.get_attributes().map_state == X.IsViewable
+
+    def wait_until(self, condition, what, timeout=5.0):
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise AssertionError(f"window not {what} in time")
+            time.sleep(0.05)
+
     def cover(self, x, y, width, height):
         """Maps a plain grey window over the area; returns it for uncover()."""
         cover = self.root.create_window(
@@ -120,6 +167,10 @@ class Picture:
         offset = (y * self.width + x) * 4
         b, g, r = self.data[offset], self.data[offset + 1], self.data[offset + 2]
         return r, g, b
+
+    def crop(self, width, height):
+        rows = [self.data[y * self.width * 4:(y * self.width + width) * 4] for y in range(height)]
+        return Picture(width, height, b"".join(rows))
 
     def differing_pixels(self, other):
         mine, theirs = memoryview(self.data), memoryview(other.data)

@@ -1,0 +1,120 @@
+"""What a user may do to the programs: resize, minimise and cover their
+windows, press CTRL-C with the windows open, cut the listing short, type
+strange values of lambda."""
+
+import os
+import signal
+import subprocess
+import time
+
+import programs
+import xscreen
+from plot_model import WHITE, scanned_model, series_model
+from programs import BIN, CLOSING_LINE, ProgramTest, histogram_expected, series_expected
+
+FLT_MAX = 3.4028234663852886e38
+
+
+class SeriesWindowHandled(ProgramTest):
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+        self.program = self.start("series")
+        self.program.type("3.7\n")
+        self.program.read_until(CLOSING_LINE)
+        [self.window] = self.screen.wait_for_windows("Plot Dati", 1)
+        self.original = self.screen.grab(*self.screen.drawing_area(self.window))
+
+    def shows(self, width, height):
+        """The top-left width x height of the original picture is shown."""
+        expected = self.original.crop(width, height)
+        shown = self.screen.wait_for_picture(self.window, expected)
+        self.assertEqual(shown.crop(width, height).differing_pixels(expected), 0)
+        return shown
+
+    def test_keeps_its_picture_when_resized_minimised_and_covered(self):
+        self.screen.resize(self.window, 900, 450)
+        larger = self.shows(700, 350)
+        self.assertEqual(larger.at(850, 400), WHITE)
+        self.assertEqual(larger.at(800, 100), WHITE)
+
+        self.screen.resize(self.window, 400, 200)
+        self.shows(400, 200)
+        self.screen.resize(self.window, 700, 350)
+        self.shows(700, 350)  # what was cut off comes back
+
+        self.screen.minimise(self.window)
+        self.screen.restore(self.window)
+        self.shows(700, 350)
+
+        cover = self.screen.cover(*self.screen.drawing_area(self.window))
+        self.screen.uncover(cover)
+        self.shows(700, 350)
+
+        self.screen.send_close(self.window)
+        self.assertEqual(self.program.finish()[:1], (0,))
+
+    def test_ctrl_c_with_the_window_open_ends_it(self):
+        self.program.process.send_signal(signal.SIGINT)
+        self.assertEqual(self.program.finish()[0], -signal.SIGINT)
+
+
+class StrangeLambdas(ProgramTest):
+    """Each runs to the closing line; dots at no pixel are simply not drawn."""
+
+    TYPED = [("nan\n", 0.0), ("inf\n", 0.0), ("1e39\n", FLT_MAX), ("-1\n", -1.0),
+             ("4.1\n", 4.1), ("\n", 0.0), ("", 0.0)]
+
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+
+    def settled_mismatches(self, window, model, timeout=3.0):
+        """The model's mismatches once the window shows none, or at the end
+        of the timeout (a window just uncovered may not be repainted yet)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            wrong = model.mismatches(self.screen.grab(*self.screen.drawing_area(window)))
+            if not wrong or time.monotonic() > deadline:
+                return wrong
+            time.sleep(0.05)
+
+    def run_program(self, name, typed, expected, models):
+        program = self.start(name)
+        program.type(typed)
+        program.end_input()
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        windows = self.screen.wait_for_windows("Plot Dati", len(models))
+        by_width = {self.screen.drawing_area(w)[2]: w for w in windows}
+        for width, model in sorted(models.items()):  # the narrow one is on top
+            window = by_width[width]
+            self.assertEqual(self.settled_mismatches(window, model), [], f"{width} wide")
+            self.screen.send_close(window)
+        code, output, errors = program.finish()
+        self.assertEqual((code, errors, output), (0, "", expected))
+
+    def test_series(self):
+        for typed, lam in self.TYPED:
+            with self.subTest(typed=typed):
+                expected, points = series_expected(lam)
+                self.run_program("series", typed, expected, {700: series_model(points)})
+
+    def test_histogram(self):
+        for typed, lam in self.TYPED:
+            with self.subTest(typed=typed):
+                expected, points, histogram = histogram_expected(lam)
+                models = {350: scanned_model(histogram, 0.1, 10, 10),
+                          700: scanned_model(points, 0.1, 20, 10)}
+                self.run_program("histogram", typed, expected, models)
+
+
+class ListingCutShort(ProgramTest):
+    def test_bifurcation_into_head_ends_promptly(self):
+        command = f"'{os.path.join(BIN, 'vorlant-bifurcation')}' | head -n 1"
+        done = subprocess.run(["sh", "-c", command], capture_output=True, timeout=20)
+        self.assertEqual(done.stdout, b"[0] 1 0.000984568\n")
+        self.assertEqual(done.returncode, 0)
+
+
+if __name__ == "__main__":
+    programs.main()
