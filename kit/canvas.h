@@ -34,7 +34,7 @@ class Canvas {
 
 // The figures' pixels, drawn into a canvas; each returns the area it touched
 // (empty when nothing was drawn).
-PixelRect DrawRectangle(Canvas& canvas, Position centre, float widthCm, float heightCm,
-                        Color color, int pixelsPerCm);
-PixelRect DrawRay(Canvas& canvas, Position start, Position end, float thicknessCm,
-                  bool arrowhead, Color color, int pixelsPerCm);
+PixelRect DrawRectangle(Canvas& canvas, Position centre, float widthCm, float heightCm, Color color,
+                        int pixelsPerCm);
+PixelRect DrawRay(Canvas& canvas, Position start, Position end, float thicknessCm, bool arrowhead,
+                  Color color, int pixelsPerCm);

@@ -48,8 +48,8 @@ class SimpleWindow {
 
 class RayFigure {
  public:
-  RayFigure(SimpleWindow& window, Position start, Position end, Color color,
-            float thicknessCm, bool arrowhead);
+  RayFigure(SimpleWindow& window, Position start, Position end, Color color, float thicknessCm,
+            bool arrowhead);
   void Draw();
 
  private:
@@ -63,8 +63,8 @@ class RayFigure {
 
 class RectangleFigure {
  public:
-  RectangleFigure(SimpleWindow& window, float centreX, float centreY, Color color,
-                  float widthCm, float heightCm);
+  RectangleFigure(SimpleWindow& window, float centreX, float centreY, Color color, float widthCm,
+                  float heightCm);
   void Draw();
 
  private:

@@ -1,7 +1,7 @@
 #include "kit/ezwin.h"
 
-PixelRect DrawRectangle(Canvas& canvas, Position centre, float widthCm, float heightCm,
-                        Color color, int pixelsPerCm) {
+PixelRect DrawRectangle(Canvas& canvas, Position centre, float widthCm, float heightCm, Color color,
+                        int pixelsPerCm) {
   const auto area = RectanglePixels(centre, widthCm, heightCm, pixelsPerCm);
   if (!area || area->IsEmpty()) return {};
   const PixelRect touched = canvas.FillRect(*area, Black);
@@ -9,8 +9,8 @@ PixelRect DrawRectangle(Canvas& canvas, Position centre, float widthCm, float he
   return touched;
 }
 
-PixelRect DrawRay(Canvas& canvas, Position start, Position end, float thicknessCm,
-                  bool arrowhead, Color color, int pixelsPerCm) {
+PixelRect DrawRay(Canvas& canvas, Position start, Position end, float thicknessCm, bool arrowhead,
+                  Color color, int pixelsPerCm) {
   const auto ray = RayPixels(start, end, thicknessCm, arrowhead, pixelsPerCm);
   if (!ray) return {};
   const PixelRect line = canvas.FillPolygon(ray->line, color);
@@ -29,12 +29,11 @@ RayFigure::RayFigure(SimpleWindow& window, Position start, Position end, Color c
 void RayFigure::Draw() {
   Canvas* canvas = window_.BackingCopy();
   if (!canvas) return;
-  window_.ShowArea(
-      DrawRay(*canvas, start_, end_, thicknessCm_, arrowhead_, color_, PixelsPerCm));
+  window_.ShowArea(DrawRay(*canvas, start_, end_, thicknessCm_, arrowhead_, color_, PixelsPerCm));
 }
 
-RectangleFigure::RectangleFigure(SimpleWindow& window, float centreX, float centreY,
-                                 Color color, float widthCm, float heightCm)
+RectangleFigure::RectangleFigure(SimpleWindow& window, float centreX, float centreY, Color color,
+                                 float widthCm, float heightCm)
     : window_(window),
       centre_{centreX, centreY},
       color_(color),

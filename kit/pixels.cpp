@@ -66,8 +66,7 @@ std::optional<RayPolygons> RayPixels(Position start, Position end, float thickne
   const auto from = PixelCentre(start, pixelsPerCm);
   const auto to = PixelCentre(end, pixelsPerCm);
   const float thickness = static_cast<float>(pixelsPerCm) * thicknessCm;
-  if (!from || !to || !std::isfinite(thickness) || thickness < 0 ||
-      thickness > MaxPixelCoordinate)
+  if (!from || !to || !std::isfinite(thickness) || thickness < 0 || thickness > MaxPixelCoordinate)
     return std::nullopt;
 
   RayPolygons ray;

@@ -40,7 +40,8 @@ Uint32 MapColor(const SDL_Surface* surface, Color color) {
 }
 
 SDL_Surface* NewWhiteSurface(int width, int height) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
   if (surface) SDL_FillRect(surface, nullptr, MapColor(surface, White));
   return surface;
 }
@@ -104,11 +105,13 @@ PixelRect Canvas::FillPolygon(const PixelPolygon& polygon, Color color) {
   const SDL_Color vertexColor{rgb.r, rgb.g, rgb.b, 255};
   std::vector<SDL_Vertex> vertices;
   for (const PixelPoint& point : clipped)
-    vertices.push_back({{static_cast<float>(point.x), static_cast<float>(point.y)}, vertexColor, {0, 0}});
+    vertices.push_back(
+        {{static_cast<float>(point.x), static_cast<float>(point.y)}, vertexColor, {0, 0}});
   std::vector<int> fan;
-  for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) fan.insert(fan.end(), {0, i, i + 1});
-  SDL_RenderGeometry(surface_->renderer, nullptr, vertices.data(), static_cast<int>(vertices.size()),
-                     fan.data(), static_cast<int>(fan.size()));
+  for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i)
+    fan.insert(fan.end(), {0, i, i + 1});
+  SDL_RenderGeometry(surface_->renderer, nullptr, vertices.data(),
+                     static_cast<int>(vertices.size()), fan.data(), static_cast<int>(fan.size()));
   SDL_RenderFlush(surface_->renderer);
   return Intersection(BoundingPixels(clipped), {0, 0, Width(), Height()});
 }
@@ -128,14 +131,17 @@ struct SimpleWindow::Native {
   SDL_Window* window = nullptr;
   Uint32 id = 0;
   Canvas canvas;
-  int widthPixels;   // the drawing area's recorded size
+  int widthPixels;  // the drawing area's recorded size
   int heightPixels;
-  int xPixels = 0;   // the drawing area's recorded place on the screen
+  int xPixels = 0;  // the drawing area's recorded place on the screen
   int yPixels = 0;
   PixelRect pending;  // drawn, not yet pushed to the screen
 
   Native(SDL_Window* w, int width, int height)
-      : window(w), id(SDL_GetWindowID(w)), canvas(width, height), widthPixels(width),
+      : window(w),
+        id(SDL_GetWindowID(w)),
+        canvas(width, height),
+        widthPixels(width),
         heightPixels(height) {}
 };
 

@@ -2,7 +2,7 @@
 # configures and builds. Source it; it defines functions only.
 
 BuildPackages="build-essential pkg-config cmake libsdl2-dev libgtest-dev"
-TestPackages="xvfb openbox x11-utils python3-xlib"
+TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format"
 
 MissingPackages() {
   local package

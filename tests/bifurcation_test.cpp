@@ -1,3 +1,5 @@
+#include "experiments/bifurcation.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "console_text.h"
-#include "experiments/bifurcation.h"
 #include "plot/plot_mapping.h"
 
 namespace {
@@ -38,8 +39,7 @@ TEST_F(Sweep, VisitsThreeHundredAndOneLambdas) {
 TEST_F(Sweep, ListsTheDoubleValuesWithTheIndexRestartingPerLambda) {
   const std::vector<std::string> first{"[0] 1 0.000984568", "[1] 1 0.000983599",
                                        "[2] 1 0.000982631"};
-  const std::vector<std::string> lastColumn{"[0] 4 0.640119", "[1] 4 0.921467",
-                                            "[2] 4 0.289463"};
+  const std::vector<std::string> lastColumn{"[0] 4 0.640119", "[1] 4 0.921467", "[2] 4 0.289463"};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(lines_[i], first[i]);
     EXPECT_EQ(lines_[9600 + i], lastColumn[i]);

@@ -1,3 +1,5 @@
+#include "experiments/dialogue.h"
+
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -5,7 +7,6 @@
 #include <sstream>
 
 #include "console_text.h"
-#include "experiments/dialogue.h"
 
 namespace {
 

@@ -51,14 +51,17 @@ struct Probe {
 // Dots of 0.1 cm: 3.5 pixels, so 3 or 4 pixels wide by where they fall.
 TEST(RectangleFigure, IsARedCentreInAOnePixelBlackFrame) {
   Canvas canvas(100, 100);
-  EXPECT_EQ(DrawRectangle(canvas, {1.0f, 1.0f}, 0.1f, 0.1f, Red, ppcm), (PixelRect{33, 33, 36, 36}));
-  EXPECT_EQ(DrawRectangle(canvas, {1.5f, 1.5f}, 0.1f, 0.1f, Red, ppcm), (PixelRect{50, 50, 54, 54}));
+  EXPECT_EQ(DrawRectangle(canvas, {1.0f, 1.0f}, 0.1f, 0.1f, Red, ppcm),
+            (PixelRect{33, 33, 36, 36}));
+  EXPECT_EQ(DrawRectangle(canvas, {1.5f, 1.5f}, 0.1f, 0.1f, Red, ppcm),
+            (PixelRect{50, 50, 54, 54}));
   const Probe probes[] = {
       {32, 34, white}, {33, 34, black}, {34, 34, red},   {35, 34, black}, {36, 34, white},
       {34, 33, black}, {34, 35, black}, {49, 51, white}, {50, 51, black}, {51, 51, red},
       {52, 52, red},   {53, 52, black}, {54, 52, white}, {52, 53, black},
   };
-  for (const Probe& p : probes) EXPECT_EQ(canvas.PixelAt(p.x, p.y), p.expected) << p.x << "," << p.y;
+  for (const Probe& p : probes)
+    EXPECT_EQ(canvas.PixelAt(p.x, p.y), p.expected) << p.x << "," << p.y;
   EXPECT_EQ(NonWhitePixels(canvas), 9 + 16);
 }
 
@@ -69,19 +72,39 @@ TEST(RayFigure, DrawsTheAxesThreePixelsWideWithArrowheads) {
   DrawRay(canvas, {0.5f, 9.5f}, {19.5f, 9.5f}, 0.1f, true, Black, ppcm);
   const Probe probes[] = {
       // y axis: columns 16-18
-      {15, 200, white}, {16, 200, black}, {18, 200, black}, {19, 200, white},
+      {15, 200, white},
+      {16, 200, black},
+      {18, 200, black},
+      {19, 200, white},
       // its arrowhead: 15 pixels at the base, centred on column 17, tip at the top
-      {9, 30, white}, {10, 30, black}, {24, 30, black}, {25, 30, white}, {17, 17, black},
-      {16, 17, white}, {18, 17, white}, {17, 16, white},
+      {9, 30, white},
+      {10, 30, black},
+      {24, 30, black},
+      {25, 30, white},
+      {17, 17, black},
+      {16, 17, white},
+      {18, 17, white},
+      {17, 16, white},
       // x axis: rows 331-333
-      {300, 330, white}, {300, 331, black}, {300, 333, black}, {300, 334, white},
+      {300, 330, white},
+      {300, 331, black},
+      {300, 333, black},
+      {300, 334, white},
       // its arrowhead at the right end, centred on row 332
-      {668, 324, white}, {668, 325, black}, {668, 339, black}, {668, 340, white},
-      {681, 332, black}, {681, 331, white}, {682, 332, white},
+      {668, 324, white},
+      {668, 325, black},
+      {668, 339, black},
+      {668, 340, white},
+      {681, 332, black},
+      {681, 331, white},
+      {682, 332, white},
       // the corner where they meet, without a notch
-      {16, 333, black}, {15, 333, white}, {16, 334, white},
+      {16, 333, black},
+      {15, 333, white},
+      {16, 334, white},
   };
-  for (const Probe& p : probes) EXPECT_EQ(canvas.PixelAt(p.x, p.y), p.expected) << p.x << "," << p.y;
+  for (const Probe& p : probes)
+    EXPECT_EQ(canvas.PixelAt(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
 
 TEST(RayFigure, ReachingFarBeyondThePictureStillDrawsItsVisiblePart) {
@@ -98,7 +121,8 @@ TEST(RayFigure, ReachingFarBeyondThePictureStillDrawsItsVisiblePart) {
 TEST(Figures, AtPositionsThatAreNotPixelsLeaveThePictureUntouched) {
   const float nan = std::nanf("");
   const float inf = std::numeric_limits<float>::infinity();
-  const Position unreachable[] = {{nan, 1}, {1, nan}, {-inf, 1}, {1, inf}, {1.76e9f, 1}, {1, -3e38f}};
+  const Position unreachable[] = {{nan, 1}, {1, nan},     {-inf, 1},
+                                  {1, inf}, {1.76e9f, 1}, {1, -3e38f}};
   Canvas canvas(100, 100);
   for (const Position& at : unreachable) {
     EXPECT_TRUE(DrawRectangle(canvas, at, 0.1f, 0.1f, Red, ppcm).IsEmpty());

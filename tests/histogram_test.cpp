@@ -1,10 +1,11 @@
+#include "experiments/histogram.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <sstream>
 
 #include "console_text.h"
-#include "experiments/histogram.h"
 #include "experiments/logistic.h"
 #include "plot/plot_mapping.h"
 

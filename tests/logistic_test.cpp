@@ -1,3 +1,5 @@
+#include "experiments/logistic.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "console_text.h"
-#include "experiments/logistic.h"
 
 namespace {
 
@@ -28,20 +29,24 @@ TEST_P(SeriesListing, ListsOneHundredExactLines) {
 
   ASSERT_EQ(lines.size(), 100u);
   for (size_t i = 0; i < c.first.size(); ++i) EXPECT_EQ(lines[i], c.first[i]);
-  for (size_t i = 0; i < c.last.size(); ++i)
-    EXPECT_EQ(lines[100 - c.last.size() + i], c.last[i]);
+  for (size_t i = 0; i < c.last.size(); ++i) EXPECT_EQ(lines[100 - c.last.size() + i], c.last[i]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lambdas, SeriesListing,
-    testing::Values(
-        SeriesCase{"Chaotic", 3.7f,
-                   {"[0] 0 0.1", "[1] 1 0.333", "[2] 2 0.821811", "[3] 3 0.54182", "[4] 4 0.918529"},
-                   {"[97] 97 0.845457", "[98] 98 0.483439", "[99] 99 0.923985"}},
-        SeriesCase{"FixedPoint", 2.0f,
-                   {"[0] 0 0.1", "[1] 1 0.18", "[2] 2 0.2952", "[3] 3 0.416114"},
-                   {"[98] 98 0.5", "[99] 99 0.5"}},
-        SeriesCase{"FullyChaotic", 4.0f, {"[0] 0 0.1", "[1] 1 0.36", "[2] 2 0.9216", "[3] 3 0.289014"}, {}}),
+    testing::Values(SeriesCase{"Chaotic",
+                               3.7f,
+                               {"[0] 0 0.1", "[1] 1 0.333", "[2] 2 0.821811", "[3] 3 0.54182",
+                                "[4] 4 0.918529"},
+                               {"[97] 97 0.845457", "[98] 98 0.483439", "[99] 99 0.923985"}},
+                    SeriesCase{"FixedPoint",
+                               2.0f,
+                               {"[0] 0 0.1", "[1] 1 0.18", "[2] 2 0.2952", "[3] 3 0.416114"},
+                               {"[98] 98 0.5", "[99] 99 0.5"}},
+                    SeriesCase{"FullyChaotic",
+                               4.0f,
+                               {"[0] 0 0.1", "[1] 1 0.36", "[2] 2 0.9216", "[3] 3 0.289014"},
+                               {}}),
     [](const testing::TestParamInfo<SeriesCase>& info) { return info.param.name; });
 
 TEST(Series, StoresOneMorePointThanItListsInSinglePrecision) {

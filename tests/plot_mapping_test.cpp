@@ -1,3 +1,5 @@
+#include "plot/plot_mapping.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +8,6 @@
 
 #include "console_text.h"
 #include "experiments/logistic.h"
-#include "plot/plot_mapping.h"
 
 namespace {
 

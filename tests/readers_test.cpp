@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "experiments/readers.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <sstream>
 
 #include "console_text.h"
-#include "experiments/readers.h"
 
 namespace {
 
@@ -35,11 +35,9 @@ TEST_P(ReadPointsFrom, ListsThePairsItRead) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReadPointsFrom,
     testing::Values(
-        ReadCase{"FourNumbers", "1 2 3 4", "[0] 1 2\n[1] 3 4\n", 2},
-        ReadCase{"Empty", "", "", 0},
+        ReadCase{"FourNumbers", "1 2 3 4", "[0] 1 2\n[1] 3 4\n", 2}, ReadCase{"Empty", "", "", 0},
         ReadCase{"HeaderLine", "x y\n1 2\n3 4\n", "", 0},
-        ReadCase{"OddCount", "1 2 3", "[0] 1 2\n", 1},
-        ReadCase{"OnlyOneNumber", "5", "", 0},
+        ReadCase{"OddCount", "1 2 3", "[0] 1 2\n", 1}, ReadCase{"OnlyOneNumber", "5", "", 0},
         ReadCase{"WordWhereYShouldBe", "1 2 3 abc 4", "[0] 1 2\n", 1},
         ReadCase{"MixedBlanks", " 1\t2\n\n3 \t\r\n 4 ", "[0] 1 2\n[1] 3 4\n", 2},
         ReadCase{"ExponentsAndSigns", "1e3 -2.5e-3 -7 +0.1", "[0] 1000 -0.0025\n[1] -7 0.1\n", 2},
