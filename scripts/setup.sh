@@ -1,5 +1,5 @@
-# Shared by scripts/run and scripts/test: installs what is missing, then
-# configures and builds. Source it; it defines functions only.
+# Shared by the scripts: installs what is missing, then configures and
+# builds. Source it; it defines functions only.
 
 BuildPackages="build-essential pkg-config cmake libsdl2-dev libgtest-dev"
 TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format"
@@ -28,16 +28,31 @@ InstallPackages() {
     fi
   fi
   # shellcheck disable=SC2086
-  $sudo apt-get update -q && DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing || {
+  if ! { $sudo apt-get update -q &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing; }; then
     echo "Could not install: $missing" >&2
     exit 1
-  }
+  fi
 }
 
-# Configures a Release build in build/ (or $1) and builds everything.
+# Build DIR [CMAKE-ARGS...]: configures DIR (Release unless the arguments
+# say otherwise) and builds everything in it. A build with compiler
+# warnings fails: the code is meant to build without any.
 Build() {
-  local dir=${1:-build}
-  shift || true
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null &&
-    cmake --build "$dir" -j "$(nproc)"
+  local dir=$1
+  shift
+  echo "== building $dir"
+  mkdir -p "$dir"
+  local log="$dir/build.log"
+  if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" &&
+    cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1; then
+    cat "$log"
+    echo "build failed in $dir" >&2
+    exit 1
+  fi
+  if grep -q 'warning:' "$log"; then
+    grep -A3 'warning:' "$log"
+    echo "compiler warnings in $dir" >&2
+    exit 1
+  fi
 }
