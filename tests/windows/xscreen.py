@@ -83,9 +83,6 @@ class Screen:
         image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
         return Picture(width, height, image.data)
 
-    def pixel(self, x, y):
-        return self.grab(x, y, 1, 1).at(0, 0)
-
     def send_close(self, window):
         """What the window manager sends when the close button is pressed."""
         message = xevent.ClientMessage(
@@ -103,9 +100,8 @@ class Screen:
         deadline = time.monotonic() + timeout
         while True:
             picture = self.grab(*self.drawing_area(window))
-            if picture.crop(expected.width, expected.height).data == expected.data:
-                return picture
-            if time.monotonic() > deadline:
+            shown = picture.crop(expected.width, expected.height)
+            if shown.data == expected.data or time.monotonic() > deadline:
                 return picture
             time.sleep(0.05)
 
