@@ -10,8 +10,14 @@
 //   grows, so shrinking and growing again loses nothing;
 // - close: a close message closes that window only; the event loop ends when
 //   no window is left;
-// - signals: SDL installs no handlers, so CTRL-C ends the process as usual.
+// - signals: SDL installs no handlers, so CTRL-C ends the process as usual;
+// - waiting on X11: the kit blocks on the X connection itself, because SDL's
+//   own wait wakes itself with a message sent over a second connection, and
+//   that message can reach a window the kit has just destroyed (BadWindow,
+//   and Xlib's default handler ends the program).
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -160,6 +166,7 @@ struct KitState {
   bool measured = false;
   std::vector<OpenWindow> openWindows;  // newest first
   Clock::time_point lastPush;
+  Display* x11 = nullptr;  // the X connection, when the screen is X11
 };
 
 // Never destroyed: program-lifetime windows may still close during exit.
@@ -303,6 +310,38 @@ void SimpleWindow::ShowArea(PixelRect area) {
 
 // ---------------------------------------------------------------- the run
 
+namespace {
+
+// The X connection SDL draws through, read off a hidden window.
+Display* X11Connection() {
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+  if (!probe) return nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  Display* display = nullptr;
+  if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11)
+    display = info.info.x11.display;
+  SDL_DestroyWindow(probe);
+  return display;
+}
+
+// The next event, waiting for it as long as it takes.
+bool WaitForEvent(SDL_Event& event) {
+  Display* display = Kit().x11;
+  if (!display) return SDL_WaitEvent(&event) != 0;
+  for (;;) {
+    if (SDL_PollEvent(&event)) return true;
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) continue;
+    // Nothing queued by SDL, by Xlib or on the socket: sleep until the
+    // server sends something.
+    if (XEventsQueued(display, QueuedAfterFlush) > 0) continue;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, -1);
+  }
+}
+
+}  // namespace
+
 bool PrepareKit(std::string& problem) {
   KitState& kit = Kit();
   if (kit.prepared) return true;
@@ -323,6 +362,7 @@ bool PrepareKit(std::string& problem) {
     return false;
   }
   SDL_StopTextInput();  // the windows take no typing
+  if (std::strcmp(driver, "x11") == 0) kit.x11 = X11Connection();
   if (!kit.measured) {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) PixelsPerCm = PixelsPerCmForScreen(mode.w);
@@ -341,7 +381,7 @@ int RunEventLoop() {
   while (!Kit().openWindows.empty()) {
     ShowPendingDrawing();
     SDL_Event event;
-    if (!SDL_WaitEvent(&event)) return 1;
+    if (!WaitForEvent(event)) return 1;
     if (event.type == SDL_WINDOWEVENT) HandleWindowEvent(event.window);
   }
   return 0;
@@ -352,4 +392,5 @@ void ShutDownKit() {
   if (Kit().prepared) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
   Kit().prepared = false;
+  Kit().x11 = nullptr;
 }

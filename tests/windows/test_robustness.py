@@ -108,6 +108,33 @@ class StrangeLambdas(ProgramTest):
                 self.run_program("histogram", typed, expected, models)
 
 
+class ClosingInTheWorstOrder(ProgramTest):
+    """Every message SDL sends itself to wake up reaches the server only
+    after its window is gone; closing must still end cleanly."""
+
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+        self.env = dict(os.environ, LD_PRELOAD=os.environ["VORLANT_LATE_WAKEUP"])
+
+    def close_all(self, name, count):
+        program = self.start(name, self.env)
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        for window in self.screen.wait_for_windows("Plot Dati", count):
+            self.screen.send_close(window)
+            time.sleep(0.2)  # let the program wait again before the next close
+        return program.finish()
+
+    def test_series(self):
+        code, output, errors = self.close_all("series", 1)
+        self.assertEqual((code, errors, output), (0, "", series_expected(3.7)[0]))
+
+    def test_histogram(self):
+        code, output, errors = self.close_all("histogram", 2)
+        self.assertEqual((code, errors, output), (0, "", histogram_expected(3.7)[0]))
+
+
 class ListingCutShort(ProgramTest):
     def test_bifurcation_into_head_ends_promptly(self):
         command = f"'{os.path.join(BIN, 'vorlant-bifurcation')}' | head -n 1"
