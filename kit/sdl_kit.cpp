@@ -18,10 +18,13 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <poll.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -312,17 +315,101 @@ void SimpleWindow::ShowArea(PixelRect area) {
 
 namespace {
 
-// The X connection SDL draws through, read off a hidden window.
-Display* X11Connection() {
+constexpr const char* NoScreen =
+    "serve un desktop X11 o Wayland in funzione (DISPLAY o WAYLAND_DISPLAY non indica nessuno "
+    "schermo)";
+
+// Xlib's own handler exits through the static destructors, and those wait on
+// the dead connection for ever.
+int ScreenLost(Display*) {
+  static const char message[] =
+      "impossibile continuare: la connessione con lo schermo X11 si e' interrotta\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
+}
+
+// A write to a closed X connection raises SIGPIPE before Xlib can see the
+// error: end as ScreenLost does when it is the X connection that broke, and
+// as the signal would otherwise (a cut-short listing).
+void PipeBroken(int signalNumber) {
+  Display* display = Kit().x11;
+  if (display) {
+    pollfd connection{ConnectionNumber(display), 0, 0};
+    if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)))
+      ScreenLost(display);
+  }
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+void WatchBrokenPipes() {
+  struct sigaction current;
+  if (sigaction(SIGPIPE, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction watch {};
+  watch.sa_handler = PipeBroken;
+  sigemptyset(&watch.sa_mask);
+  sigaction(SIGPIPE, &watch, nullptr);
+}
+
+// A screen is named by the environment, or SDL is told which driver to use.
+bool ScreenNamed() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+// The environment must not undo what the kit relies on.
+void SetHint(const char* name, const char* value) {
+  SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
+}
+
+// Starts SDL's video on a real screen, with the plain shared-memory window
+// surface or the texture-backed one.
+bool StartVideo(bool plainFramebuffer, std::string& problem) {
+  SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, plainFramebuffer ? "0" : "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    problem = NoScreen;
+    return false;
+  }
+  // Told to, SDL picks a driver that shows nothing.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool x11 = driver && std::strcmp(driver, "x11") == 0;
+  if (!x11 && !(driver && std::strcmp(driver, "wayland") == 0)) {
+    problem = std::string(NoScreen) + " (driver video: " + (driver ? driver : "nessuno") + ")";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  if (x11) {
+    XSetIOErrorHandler(ScreenLost);
+    WatchBrokenPipes();
+  }
+  return true;
+}
+
+// Tries a hidden window: whether it gets a surface to draw on. On X11 also
+// notes the connection SDL draws through.
+bool ProbeWindows() {
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-  if (!probe) return nullptr;
+  if (!probe) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  Display* display = nullptr;
-  if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11)
-    display = info.info.x11.display;
+  const bool x11 = SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11;
+  Kit().x11 = x11 ? info.info.x11.display : nullptr;
+  const bool drawable = SDL_GetWindowSurface(probe) != nullptr;
   SDL_DestroyWindow(probe);
-  return display;
+  return drawable;
+}
+
+std::string UnusableScreen() {
+  Display* display = Kit().x11;
+  if (!display) return "lo schermo non permette di disegnare nelle finestre";
+  return "lo schermo X11 a " + std::to_string(DefaultDepth(display, DefaultScreen(display))) +
+         " bit di colore non permette di disegnare (servono 16, 24 o 30 bit)";
 }
 
 // The next event, waiting for it as long as it takes.
@@ -345,24 +432,23 @@ bool WaitForEvent(SDL_Event& event) {
 bool PrepareKit(std::string& problem) {
   KitState& kit = Kit();
   if (kit.prepared) return true;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    problem = SDL_GetError();
+  if (!ScreenNamed()) {
+    problem = NoScreen;
     return false;
   }
-  // Without a display SDL quietly picks a driver that shows nothing.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "wayland") != 0)) {
-    problem = std::string("nessun display X11 o Wayland (driver video: ") +
-              (driver ? driver : "nessuno") + ")";
+  if (!StartVideo(true, problem)) return false;
+  // The plain framebuffer exists on 15-, 16- and 24-bit X11 screens only;
+  // elsewhere SDL's windows need the slower texture-backed surface.
+  if (!ProbeWindows()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return false;
+    if (!StartVideo(false, problem)) return false;
+    if (!ProbeWindows()) {
+      problem = UnusableScreen();
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      return false;
+    }
   }
   SDL_StopTextInput();  // the windows take no typing
-  if (std::strcmp(driver, "x11") == 0) kit.x11 = X11Connection();
   if (!kit.measured) {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) PixelsPerCm = PixelsPerCmForScreen(mode.w);

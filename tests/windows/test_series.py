@@ -58,7 +58,11 @@ class SeriesProgram(ProgramTest):
         program.end_input()
         code, output, errors = program.finish()
         self.assertEqual((code, output), (1, ""))
-        self.assertIn("X11 o Wayland", errors)
+        # One line, ours, naming what is missing.
+        self.assertEqual(errors.count("\n"), 1, errors)
+        self.assertTrue(errors.startswith("impossibile aprire le finestre: "), errors)
+        for named in ("X11 o Wayland", "DISPLAY", "WAYLAND_DISPLAY"):
+            self.assertIn(named, errors)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@ import time
 import zlib
 
 from Xlib import X, display as xdisplay
+from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
 
@@ -19,6 +20,8 @@ class Screen:
         self._utf8 = self.display.intern_atom("UTF8_STRING")
         self._protocols = self.display.intern_atom("WM_PROTOCOLS")
         self._delete = self.display.intern_atom("WM_DELETE_WINDOW")
+        self.depth = self.display.screen().root_depth
+        self._format = pixel_format(self.display)
 
     def close(self):
         self.display.close()
@@ -81,7 +84,7 @@ class Screen:
         width = self.width if width is None else width
         height = self.height if height is None else height
         image = self.root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
-        return Picture(width, height, image.data)
+        return Picture(width, height, image.data, *self._format)
 
     def send_close(self, window):
         """What the window manager sends when the close button is pressed."""
@@ -92,6 +95,19 @@ class Screen:
         )
         window.send_event(message, event_mask=X.NoEventMask)
         self.display.flush()
+
+    def click(self, x, y):
+        """A press and release of the left button at (x, y) of the screen.
+        The pointer goes by the corner: a nested compositor may follow only
+        its moves, not where it is."""
+        for corner in ((0, 0), (x, y)):
+            xtest.fake_input(self.display, X.MotionNotify, x=corner[0], y=corner[1])
+            self.display.sync()
+            time.sleep(0.05)
+        for kind in (X.ButtonPress, X.ButtonRelease):
+            xtest.fake_input(self.display, kind, 1)
+            self.display.sync()
+            time.sleep(0.05)
 
     def wait_for_picture(self, window, expected, timeout=3.0):
         """The window's picture once its top-left part shows expected (or,
@@ -153,32 +169,57 @@ class Screen:
         self.display.sync()
 
 
+def pixel_format(display):
+    """(bytes per pixel, red, green and blue masks) of the root window's
+    pixels as the server sends them."""
+    screen = display.screen()
+    masks = next((v.red_mask, v.green_mask, v.blue_mask)
+                 for d in screen.allowed_depths for v in d.visuals
+                 if v.visual_id == screen.root_visual)
+    bits = next(f.bits_per_pixel for f in display.display.info.pixmap_formats
+                if f.depth == screen.root_depth)
+    return bits // 8, masks
+
+
+def channel(value, mask):
+    """One colour channel widened to 0 ... 255."""
+    shift = (mask & -mask).bit_length() - 1
+    top = mask >> shift
+    return ((value & mask) >> shift) * 255 // top
+
+
 class Picture:
-    def __init__(self, width, height, data):
+    def __init__(self, width, height, data, bytes_per_pixel=4,
+                 masks=(0xFF0000, 0x00FF00, 0x0000FF)):
         self.width = width
         self.height = height
-        self.data = data  # 32-bit pixels, blue green red pad
+        self.data = data  # rows of pixels in the server's format
+        self.bytes_per_pixel = bytes_per_pixel
+        self.masks = masks
 
     def at(self, x, y):
-        offset = (y * self.width + x) * 4
-        b, g, r = self.data[offset], self.data[offset + 1], self.data[offset + 2]
-        return r, g, b
+        offset = (y * self.width + x) * self.bytes_per_pixel
+        value = int.from_bytes(self.data[offset:offset + self.bytes_per_pixel], "little")
+        return tuple(channel(value, mask) for mask in self.masks)
 
     def crop(self, width, height):
-        rows = [self.data[y * self.width * 4:(y * self.width + width) * 4] for y in range(height)]
-        return Picture(width, height, b"".join(rows))
+        size = self.bytes_per_pixel
+        rows = [self.data[y * self.width * size:(y * self.width + width) * size]
+                for y in range(height)]
+        return Picture(width, height, b"".join(rows), size, self.masks)
 
     def differing_pixels(self, other):
         mine, theirs = memoryview(self.data), memoryview(other.data)
-        return sum(mine[i:i + 3] != theirs[i:i + 3] for i in range(0, len(mine), 4))
+        size = self.bytes_per_pixel
+        used = size if size != 4 else 3  # the fourth byte of 24-bit pixels is padding
+        return sum(mine[i:i + used] != theirs[i:i + used] for i in range(0, len(mine), size))
 
     def save_png(self, path):
         rows = bytearray()
         for y in range(self.height):
             rows.append(0)
-            line = self.data[y * self.width * 4:(y + 1) * self.width * 4]
             for x in range(self.width):
-                rows += bytes((line[4 * x + 2], line[4 * x + 1], line[4 * x]))
+                rows += bytes(self.at(x, y))
 
         def chunk(kind, body):
             return (struct.pack(">I", len(body)) + kind + body +
@@ -188,3 +229,4 @@ class Picture:
         with open(path, "wb") as out:
             out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                       chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+

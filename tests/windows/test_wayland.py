@@ -1,0 +1,99 @@
+"""The programs on a Wayland desktop with no X server: listings, pictures,
+the close button and CTRL-C. The desktop is weston, shown in an X server of
+the test's own, which the test looks at and clicks into."""
+
+import signal
+import time
+
+import desktops
+import programs
+import xscreen
+from plot_model import WHITE, scanned_model, series_model
+from programs import (CLOSING_LINE, ProgramTest, bifurcation_listing, histogram_expected,
+                      scale_lines, series_expected)
+
+
+def find_drawing_area(picture, width):
+    """(x, y) of the top-left corner of a drawing area of that width: its
+    top row is a white run of exactly that length (the plot leaves a white
+    margin, and the frame round it is not white)."""
+    for y in range(picture.height):
+        run = 0
+        for x in range(picture.width + 1):
+            if x < picture.width and picture.at(x, y) == WHITE:
+                run += 1
+                continue
+            if run == width:
+                return x - width, y
+            run = 0
+    return None
+
+
+def close_button(picture, area_x, area_y, width):
+    """The centre of the light glyph at the right end of the title bar."""
+    light = [(x, y) for y in range(max(area_y - 30, 0), area_y)
+             for x in range(area_x + width - 40, area_x + width)
+             if sum(picture.at(x, y)) > 3 * 128]
+    if not light:
+        return None
+    xs, ys = [x for x, _ in light], [y for _, y in light]
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+class OnWayland(ProgramTest):
+    def setUp(self):
+        self.desktop = desktops.PrivateWayland()
+        self.addCleanup(self.desktop.stop)
+        self.screen = xscreen.Screen(self.desktop.x_display)
+        self.addCleanup(self.screen.close)
+
+    def shown_area(self, width, height, timeout=10.0):
+        """The drawing area (x, y, width, height) once it is on the screen."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            corner = find_drawing_area(self.screen.grab(), width)
+            if corner:
+                time.sleep(0.2)  # let the compositor finish the frame
+                return corner + (width, height)
+            time.sleep(0.1)
+        raise AssertionError(f"no drawing area {width} wide on the screen")
+
+    def assert_shows(self, model, width, height):
+        area = self.shown_area(width, height)
+        self.assertEqual(model.mismatches(self.screen.grab(*area)), [])
+        return area
+
+    def test_series_shows_its_picture_and_ends_from_the_close_button(self):
+        program = self.start("series", self.desktop.env())
+        program.type("3.7\n")
+        expected, points = series_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        x, y, width, _ = self.assert_shows(series_model(points), 700, 350)
+
+        button = close_button(self.screen.grab(), x, y, width)
+        self.assertIsNotNone(button, "the window has no title bar")
+        self.screen.click(*button)
+        self.assertEqual(program.finish(), (0, expected, ""))
+
+    def test_bifurcation_shows_its_picture_and_ends_on_ctrl_c(self):
+        program = self.start("bifurcation", self.desktop.env())
+        lines, points = bifurcation_listing()
+        (xlow, xhigh), (ylow, yhigh) = programs.ranges(points)
+        expected = "".join(lines + scale_lines(xlow, xhigh, ylow, yhigh)) + CLOSING_LINE
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        self.assert_shows(scanned_model(points, 0.1, 20, 10), 700, 350)
+        program.process.send_signal(signal.SIGINT)
+        self.assertEqual(program.finish()[0], -signal.SIGINT)
+
+    def test_histogram_lists_and_opens_both_windows(self):
+        program = self.start("histogram", self.desktop.env())
+        program.type("3.7\n")
+        expected, _, histogram = histogram_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        self.assert_shows(scanned_model(histogram, 0.1, 10, 10), 350, 350)
+        program.process.send_signal(signal.SIGINT)
+        self.assertEqual(program.finish()[0], -signal.SIGINT)
+
+
+if __name__ == "__main__":
+    programs.main()
