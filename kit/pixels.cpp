@@ -59,6 +59,15 @@ std::optional<PixelPoint> PixelCentre(Position position, int pixelsPerCm) {
   return PixelPoint{*x + 0.5, *y + 0.5};
 }
 
+// The position the given distance from `from` towards `to`, in centimetres.
+Position Towards(Position from, Position to, float distanceCm) {
+  const double dx = double(to.x) - from.x;
+  const double dy = double(to.y) - from.y;
+  const double length = std::hypot(dx, dy);
+  return {static_cast<float>(from.x + dx / length * distanceCm),
+          static_cast<float>(from.y + dy / length * distanceCm)};
+}
+
 }  // namespace
 
 std::optional<RayPolygons> RayPixels(Position start, Position end, float thicknessCm,
@@ -75,25 +84,25 @@ std::optional<RayPolygons> RayPixels(Position start, Position end, float thickne
   const PixelPoint along{(to->x - from->x) / length, (to->y - from->y) / length};
   const PixelPoint across{-along.y, along.x};
 
-  const int lineWidth = static_cast<int>(thickness);
-  const double halfWidth = lineWidth / 2.0;
-  PixelPoint lineEnd = *to;
+  // The end position's pixel is the last one filled: the figure reaches the
+  // far edge of that pixel.
+  const PixelPoint tip = Along(*to, along, 0.5);
+  PixelPoint lineEnd = tip;
   if (arrowhead) {
-    const double headLength = 4.0 * thickness;
-    const double halfBase = headLength / 2;
-    const PixelPoint base = Along(*to, along, -headLength);
-    // The filler snaps corners down to whole pixels. A line of odd width is
-    // centred on a pixel, so its arrowhead gets a tip one pixel wide and half
-    // a pixel more on each side, which centres it on that pixel too.
-    const double snap = lineWidth % 2 == 1 ? 0.5 : 0.0;
-    ray.arrowhead = {Along(*to, across, snap), Along(base, across, halfBase + snap),
-                     Along(base, across, -halfBase - snap), Along(*to, across, -snap)};
+    const PixelPoint base = Along(tip, along, -4.0 * thickness);
+    ray.arrowhead = {tip, Along(base, across, 2.0 * thickness),
+                     Along(base, across, -2.0 * thickness)};
     lineEnd = base;
   }
-  // A square cap: the line starts half its width behind the start, so that
-  // two rays from one corner meet without a notch.
-  const PixelPoint lineStart = Along(*from, along, -halfWidth);
-  const bool lineRemains = (lineEnd.x - from->x) * along.x + (lineEnd.y - from->y) * along.y > 0;
+  // The line starts with the pixel of the start position moved half the
+  // thickness towards the end.
+  const auto moved = PixelCentre(Towards(start, end, thicknessCm / 2), pixelsPerCm);
+  if (!moved) return ray;
+  const PixelPoint lineStart = Along(*moved, along, -0.5);
+  const int lineWidth = static_cast<int>(thickness);
+  const double halfWidth = lineWidth / 2.0;
+  const bool lineRemains =
+      (lineEnd.x - lineStart.x) * along.x + (lineEnd.y - lineStart.y) * along.y > 0;
   if (lineWidth > 0 && lineRemains) {
     ray.line = {Along(lineStart, across, halfWidth), Along(lineEnd, across, halfWidth),
                 Along(lineEnd, across, -halfWidth), Along(lineStart, across, -halfWidth)};
@@ -103,55 +112,47 @@ std::optional<RayPolygons> RayPixels(Position start, Position end, float thickne
 
 namespace {
 
-// One side of the clipping rectangle: a point p is inside where
-// sign * (coordinate of p - value) >= 0.
-struct ClipEdge {
-  bool onX;
-  double value;
-  double sign;
-};
-
-double Inside(ClipEdge edge, PixelPoint p) {
-  return edge.sign * ((edge.onX ? p.x : p.y) - edge.value);
-}
-
-PixelPolygon ClipAgainst(const PixelPolygon& polygon, ClipEdge edge) {
-  PixelPolygon kept;
+// The row's extent [left, right) of a convex polygon at height y, if it
+// reaches that height.
+std::optional<std::pair<double, double>> RowExtent(const PixelPolygon& polygon, double y) {
+  std::optional<std::pair<double, double>> extent;
   for (size_t i = 0; i < polygon.size(); ++i) {
     const PixelPoint a = polygon[i];
     const PixelPoint b = polygon[(i + 1) % polygon.size()];
-    const double insideA = Inside(edge, a);
-    const double insideB = Inside(edge, b);
-    if (insideA >= 0) kept.push_back(a);
-    if ((insideA >= 0) != (insideB >= 0)) {
-      const double t = insideA / (insideA - insideB);
-      kept.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
-    }
+    if (a.y == b.y || y < std::min(a.y, b.y) || y > std::max(a.y, b.y)) continue;
+    const double x = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
+    if (!extent)
+      extent = {x, x};
+    else
+      extent = {std::min(extent->first, x), std::max(extent->second, x)};
   }
-  return kept;
+  return extent;
+}
+
+// The first whole number n with n + 0.5 >= value, kept within [low, high].
+int FirstCentreFrom(double value, int low, int high) {
+  return static_cast<int>(std::clamp(std::ceil(value - 0.5), double(low), double(high)));
 }
 
 }  // namespace
 
-PixelPolygon ClipPolygon(const PixelPolygon& polygon, PixelRect bounds) {
-  const ClipEdge edges[] = {{true, double(bounds.left), 1},
-                            {true, double(bounds.right), -1},
-                            {false, double(bounds.top), 1},
-                            {false, double(bounds.bottom), -1}};
-  PixelPolygon clipped = polygon;
-  for (const ClipEdge& edge : edges) clipped = ClipAgainst(clipped, edge);
-  return clipped;
-}
-
-PixelRect BoundingPixels(const PixelPolygon& polygon) {
-  if (polygon.empty()) return {};
-  double left = polygon[0].x, right = left, top = polygon[0].y, bottom = top;
+std::vector<PixelSpan> PolygonSpans(const PixelPolygon& polygon, PixelRect bounds) {
+  std::vector<PixelSpan> spans;
+  if (polygon.size() < 3 || bounds.IsEmpty()) return spans;
+  double top = polygon[0].y, bottom = top;
   for (const PixelPoint& p : polygon) {
-    left = std::min(left, p.x);
-    right = std::max(right, p.x);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return spans;
     top = std::min(top, p.y);
     bottom = std::max(bottom, p.y);
   }
-  return {static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)),
-          static_cast<int>(std::ceil(right)) + 1, static_cast<int>(std::ceil(bottom)) + 1};
+  const int firstRow = FirstCentreFrom(top, bounds.top, bounds.bottom);
+  const int endRow = FirstCentreFrom(bottom, bounds.top, bounds.bottom);
+  for (int y = firstRow; y < endRow; ++y) {
+    const auto extent = RowExtent(polygon, y + 0.5);
+    if (!extent) continue;
+    const int left = FirstCentreFrom(extent->first, bounds.left, bounds.right);
+    const int right = FirstCentreFrom(extent->second, bounds.left, bounds.right);
+    if (left < right) spans.push_back({y, left, right});
+  }
+  return spans;
 }

@@ -69,8 +69,15 @@ struct RayPolygons {
 std::optional<RayPolygons> RayPixels(Position start, Position end, float thicknessCm,
                                      bool arrowhead, int pixelsPerCm);
 
-// The part of a convex polygon inside the rectangle.
-PixelPolygon ClipPolygon(const PixelPolygon& polygon, PixelRect bounds);
+// A run of pixels of one row: left <= x < right.
+struct PixelSpan {
+  int y = 0;
+  int left = 0;
+  int right = 0;
+  bool operator==(const PixelSpan&) const = default;
+};
 
-// The pixels a polygon may touch, for scheduling the screen update.
-PixelRect BoundingPixels(const PixelPolygon& polygon);
+// The pixels inside the bounds whose centres lie inside the convex polygon,
+// row by row; a centre on a left or top edge counts, one on a right or
+// bottom edge does not, so polygons that share an edge never overlap.
+std::vector<PixelSpan> PolygonSpans(const PixelPolygon& polygon, PixelRect bounds);

@@ -36,7 +36,6 @@ int PixelsPerCm = 1;
 
 struct Canvas::Surface {
   SDL_Surface* pixels = nullptr;
-  SDL_Renderer* renderer = nullptr;
 };
 
 namespace {
@@ -56,7 +55,6 @@ SDL_Surface* NewWhiteSurface(int width, int height) {
 }
 
 void Release(Canvas::Surface& surface) {
-  if (surface.renderer) SDL_DestroyRenderer(surface.renderer);
   if (surface.pixels) SDL_FreeSurface(surface.pixels);
   surface = {};
 }
@@ -64,7 +62,6 @@ void Release(Canvas::Surface& surface) {
 void Adopt(Canvas::Surface& surface, SDL_Surface* pixels) {
   Release(surface);
   surface.pixels = pixels;
-  if (pixels) surface.renderer = SDL_CreateSoftwareRenderer(pixels);
 }
 
 int Clamped(int pixels) { return std::clamp(pixels, 1, MaxWindowPixels); }
@@ -103,26 +100,15 @@ PixelRect Canvas::FillRect(PixelRect area, Color color) {
 }
 
 PixelRect Canvas::FillPolygon(const PixelPolygon& polygon, Color color) {
-  if (!surface_->renderer) return {};
-  for (const PixelPoint& point : polygon)
-    if (!std::isfinite(point.x) || !std::isfinite(point.y)) return {};
-  // SDL's triangle filler overflows on coordinates far beyond the picture.
-  const PixelPolygon clipped = ClipPolygon(polygon, {-1, -1, Width() + 1, Height() + 1});
-  if (clipped.size() < 3) return {};
-
-  const Rgb rgb = PaletteRgb(color);
-  const SDL_Color vertexColor{rgb.r, rgb.g, rgb.b, 255};
-  std::vector<SDL_Vertex> vertices;
-  for (const PixelPoint& point : clipped)
-    vertices.push_back(
-        {{static_cast<float>(point.x), static_cast<float>(point.y)}, vertexColor, {0, 0}});
-  std::vector<int> fan;
-  for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i)
-    fan.insert(fan.end(), {0, i, i + 1});
-  SDL_RenderGeometry(surface_->renderer, nullptr, vertices.data(),
-                     static_cast<int>(vertices.size()), fan.data(), static_cast<int>(fan.size()));
-  SDL_RenderFlush(surface_->renderer);
-  return Intersection(BoundingPixels(clipped), {0, 0, Width(), Height()});
+  if (!surface_->pixels) return {};
+  const Uint32 value = MapColor(surface_->pixels, color);
+  PixelRect touched;
+  for (const PixelSpan& span : PolygonSpans(polygon, {0, 0, Width(), Height()})) {
+    const SDL_Rect row{span.left, span.y, span.right - span.left, 1};
+    SDL_FillRect(surface_->pixels, &row, value);
+    touched = Union(touched, {span.left, span.y, span.right, span.y + 1});
+  }
+  return touched;
 }
 
 void Canvas::Resize(int widthPixels, int heightPixels) {

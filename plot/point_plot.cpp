@@ -31,4 +31,7 @@ void PlotPoints(SimpleWindow& window, PointList& points, const PlotSettings& set
     RectangleFigure dot(window, point.x, point.y, Red, settings.dotSizeCm, settings.dotSizeCm);
     dot.Draw();
   }
+  // The kit merges screen updates; a finished plot must not wait for the
+  // next one, since the program may block on its console right after.
+  ShowPendingDrawing();
 }

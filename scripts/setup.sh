@@ -35,17 +35,24 @@ InstallPackages() {
   fi
 }
 
-# Build DIR [CMAKE-ARGS...]: configures DIR (Release unless the arguments
-# say otherwise) and builds everything in it. A build with compiler
-# warnings fails: the code is meant to build without any.
+# Configure DIR [CMAKE-ARGS...]: a Release build folder unless the arguments
+# say otherwise.
+Configure() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+}
+
+# Build DIR [CMAKE-ARGS...]: configures DIR and builds everything in it,
+# quietly unless it fails. A build with compiler warnings fails too: the
+# code is meant to build without any.
 Build() {
   local dir=$1
   shift
   echo "== building $dir"
   mkdir -p "$dir"
   local log="$dir/build.log"
-  if ! { cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" &&
-    cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1; then
+  if ! { Configure "$dir" "$@" && cmake --build "$dir" -j "$(nproc)"; } >"$log" 2>&1; then
     cat "$log"
     echo "build failed in $dir" >&2
     exit 1
@@ -55,4 +62,18 @@ Build() {
     echo "compiler warnings in $dir" >&2
     exit 1
   fi
+}
+
+# BuildPrograms DIR: configures DIR if it is new and builds the three
+# programs only, showing the progress and any errors as they come.
+BuildPrograms() {
+  local dir=$1
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    Configure "$dir" || exit 1
+  fi
+  cmake --build "$dir" -j "$(nproc)" \
+    --target vorlant-series vorlant-histogram vorlant-bifurcation || {
+    echo "build failed in $dir" >&2
+    exit 1
+  }
 }

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/ezwin.h"
 
@@ -76,11 +79,12 @@ TEST(RayFigure, DrawsTheAxesThreePixelsWideWithArrowheads) {
       {16, 200, black},
       {18, 200, black},
       {19, 200, white},
-      // its arrowhead: 15 pixels at the base, centred on column 17, tip at the top
-      {9, 30, white},
-      {10, 30, black},
-      {24, 30, black},
-      {25, 30, white},
+      // its arrowhead: 13 pixels at the base, centred on column 17, tip at
+      // the end position's pixel (17, 17)
+      {10, 30, white},
+      {11, 30, black},
+      {23, 30, black},
+      {24, 30, white},
       {17, 17, black},
       {16, 17, white},
       {18, 17, white},
@@ -90,22 +94,109 @@ TEST(RayFigure, DrawsTheAxesThreePixelsWideWithArrowheads) {
       {300, 331, black},
       {300, 333, black},
       {300, 334, white},
-      // its arrowhead at the right end, centred on row 332
-      {668, 324, white},
-      {668, 325, black},
-      {668, 339, black},
-      {668, 340, white},
-      {681, 332, black},
-      {681, 331, white},
-      {682, 332, white},
-      // the corner where they meet, without a notch
-      {16, 333, black},
-      {15, 333, white},
-      {16, 334, white},
+      // its arrowhead at the right end, centred on row 332, tip at (682, 332)
+      {669, 325, white},
+      {669, 326, black},
+      {669, 338, black},
+      {669, 339, white},
+      {682, 332, black},
+      {682, 331, white},
+      {683, 332, white},
+      // each line starts half its thickness in from the corner (0.5, 9.5):
+      // the y axis at row 330, the x axis at column 19
+      {17, 330, black},
+      {17, 331, white},
+      {18, 332, white},
+      {19, 332, black},
   };
   for (const Probe& p : probes)
     EXPECT_EQ(canvas.PixelAt(p.x, p.y), p.expected) << p.x << "," << p.y;
 }
+
+// An axis-like ray, 0.1 cm thick with its arrowhead, on the screens people
+// have: the line is an odd or an even number of pixels wide.
+struct RayOnScreen {
+  const char* name;
+  int screenWidth;
+  Position start;
+  Position end;
+};
+
+class RayOnEveryScreen : public testing::TestWithParam<RayOnScreen> {};
+
+TEST_P(RayOnEveryScreen, ReachesItsEndWithAWholeArrowhead) {
+  const RayOnScreen& ray = GetParam();
+  const int pixelsPerCm = PixelsPerCmForScreen(ray.screenWidth);
+  Canvas canvas(20 * pixelsPerCm, 10 * pixelsPerCm);
+  DrawRay(canvas, ray.start, ray.end, 0.1f, true, Black, pixelsPerCm);
+
+  const int dx = (ray.end.x > ray.start.x) - (ray.end.x < ray.start.x);
+  const int dy = (ray.end.y > ray.start.y) - (ray.end.y < ray.start.y);
+  auto pixel = [&](Position at) {
+    return std::pair{*CmToPixels(at.x, pixelsPerCm), *CmToPixels(at.y, pixelsPerCm)};
+  };
+  auto colour = [&](std::pair<int, int> at, int alongPx, int acrossPx) {
+    return canvas.PixelAt(at.first + dx * alongPx - dy * acrossPx,
+                          at.second + dy * alongPx + dx * acrossPx);
+  };
+  // Black pixels across the ray at `at`, on each side of its centre line.
+  auto widthAcross = [&](std::pair<int, int> at) {
+    std::pair<int, int> sides{0, 0};
+    for (int c = 1; c < 3 * pixelsPerCm; ++c) {
+      sides.first += colour(at, 0, -c) == black;
+      sides.second += colour(at, 0, c) == black;
+    }
+    return sides;
+  };
+  const float thickness = static_cast<float>(pixelsPerCm) * 0.1f;
+
+  // The tip is the end position's pixel.
+  const auto tip = pixel(ray.end);
+  EXPECT_EQ(colour(tip, 0, 0), black);
+  EXPECT_EQ(colour(tip, 1, 0), white);
+
+  // The line starts at the start position moved half the thickness on.
+  const auto lineStart = pixel({ray.start.x + dx * 0.05f, ray.start.y + dy * 0.05f});
+  EXPECT_EQ(colour(lineStart, 0, 0), black);
+  EXPECT_EQ(colour(lineStart, -1, 0), white);
+
+  // The line is as many whole pixels wide as the thickness.
+  const auto middle = pixel({(ray.start.x + ray.end.x) / 2, (ray.start.y + ray.end.y) / 2});
+  const auto [lineLeft, lineRight] = widthAcross(middle);
+  EXPECT_EQ(lineLeft + 1 + lineRight, static_cast<int>(thickness));
+
+  // The arrowhead's base is close to 4 thicknesses wide, centred on the line.
+  const int headLength = static_cast<int>(4 * thickness);
+  const auto [baseLeft, baseRight] =
+      widthAcross({tip.first - dx * (headLength - 1), tip.second - dy * (headLength - 1)});
+  EXPECT_EQ(colour(tip, -(headLength - 1), 0), black);
+  EXPECT_NEAR(baseLeft + 1 + baseRight, 4 * thickness, 2.0);
+  EXPECT_EQ(baseLeft, baseRight);
+}
+
+std::vector<RayOnScreen> RaysOnScreens() {
+  std::vector<RayOnScreen> rays;
+  static const std::pair<const char*, int> screens[] = {
+      {"800", 800},   {"1024", 1024}, {"1280", 1280}, {"1366", 1366}, {"1440", 1440},
+      {"1600", 1600}, {"1920", 1920}, {"2560", 2560}, {"3840", 3840}};
+  static const RayOnScreen directions[] = {{"Up", 0, {0.5f, 9.5f}, {0.5f, 0.5f}},
+                                           {"Right", 0, {0.5f, 9.5f}, {19.5f, 9.5f}},
+                                           {"Down", 0, {19.5f, 0.5f}, {19.5f, 9.5f}},
+                                           {"Left", 0, {19.5f, 0.5f}, {0.5f, 0.5f}}};
+  static std::vector<std::string> names;
+  names.reserve(std::size(screens) * std::size(directions));
+  for (const auto& [width, pixels] : screens)
+    for (const RayOnScreen& direction : directions) {
+      names.push_back(std::string(direction.name) + "On" + width + "WideScreen");
+      rays.push_back({names.back().c_str(), pixels, direction.start, direction.end});
+    }
+  return rays;
+}
+
+INSTANTIATE_TEST_SUITE_P(Axes, RayOnEveryScreen, testing::ValuesIn(RaysOnScreens()),
+                         [](const testing::TestParamInfo<RayOnScreen>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(RayFigure, ReachingFarBeyondThePictureStillDrawsItsVisiblePart) {
   Canvas canvas(200, 100);

@@ -48,15 +48,9 @@ class PrivateXServer:
         self._end(signal.SIGTERM)
 
     def kill(self):
+        # What a crashed server leaves behind (its lock and socket) the next
+        # server of that number clears away itself.
         self._end(signal.SIGKILL)
-        # A crashed server leaves its lock and socket behind.
-        number = getattr(self, "number", None)
-        if number is not None:
-            for path in (f"/tmp/.X{number}-lock", f"/tmp/.X11-unix/X{number}"):
-                try:
-                    os.unlink(path)
-                except OSError:
-                    pass
 
     def _end(self, how):
         if self.process.poll() is None:

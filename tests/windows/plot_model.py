@@ -3,6 +3,7 @@ precision the way the programs compute them, and what colour a pixel of the
 drawing area must then show."""
 
 import math
+import time
 
 from programs import f32, ranges
 
@@ -47,13 +48,24 @@ class PlotModel:
         self.ppcm = ppcm
         self.dots = [r for r in (dot_rect(c, size_cm, ppcm) for c in mapped) if r]
         left = pixels(0.5, ppcm)
+        top = pixels(0.5, ppcm)
         bottom = pixels(f32(height_cm - 0.5), ppcm)
+        right = pixels(f32(width_cm - 0.5), ppcm)
         thickness = f32(ppcm * f32(0.1))
-        half = int(thickness) // 2
-        head = int(4 * thickness)
-        self.y_axis = (left - half, pixels(0.5, ppcm) + head, left + half + 1, bottom + half + 1)
-        self.x_axis = (left - half, bottom - half, pixels(f32(width_cm - 0.5), ppcm) - head,
-                       bottom + half + 1)
+        width = int(thickness)
+        head = 4 * thickness
+        # Each line starts at the corner moved half the thickness on, and
+        # runs to the middle of its arrowhead's base.
+        step = f32(f32(0.1) / 2)
+        y_start = pixels(f32(height_cm - 0.5 - step), ppcm)
+        x_start = pixels(f32(0.5 + step), ppcm)
+        self.y_axis = (left - width // 2, math.ceil(top + head - 0.5),
+                       left - width // 2 + width, y_start + 1)
+        self.x_axis = (x_start, bottom - width // 2, math.ceil(right + 1 - head - 0.5),
+                       bottom - width // 2 + width)
+        # The arrowheads' tips are the axes' end positions.
+        self.heads = {(left, top): BLACK, (left, top - 1): WHITE,
+                      (right, bottom): BLACK, (right + 1, bottom): WHITE}
 
         self.painted = {}  # the dots' pixels, later dots over earlier ones
         for x0, y0, x1, y1 in self.dots:
@@ -65,14 +77,17 @@ class PlotModel:
     def colour(self, x, y):
         if (x, y) in self.painted:
             return self.painted[(x, y)]
+        if (x, y) in self.heads:
+            return self.heads[(x, y)]
         for x0, y0, x1, y1 in (self.y_axis, self.x_axis):
             if x0 <= x < x1 and y0 <= y < y1:
                 return BLACK
         return WHITE
 
     def probes(self):
-        """Every dot's centre and corner, and points along both axes."""
-        points = []
+        """Every dot's centre and corner, points along both axes and the
+        arrowheads' tips."""
+        points = list(self.heads)
         for left, top, right, bottom in self.dots:
             points += [((left + right - 1) // 2, (top + bottom - 1) // 2), (left, top)]
         x0, y0, x1, y1 = self.y_axis
@@ -92,13 +107,25 @@ class PlotModel:
         return wrong
 
 
-def series_model(points):
+def series_model(points, ppcm=35):
     """vorlant-series' window: y fixed to 0 ... 1.5, dots of 0.25 cm."""
-    return PlotModel(map_points(points, ranges(points)[0], (0, 1.5), 20, 10), 0.25, 20, 10)
+    return PlotModel(map_points(points, ranges(points)[0], (0, 1.5), 20, 10), 0.25, 20, 10, ppcm)
 
 
-def scanned_model(points, size_cm, width_cm, height_cm):
+def scanned_model(points, size_cm, width_cm, height_cm, ppcm=35):
     """A window whose plot takes both ranges from its points."""
     xrange, yrange = ranges(points)
     return PlotModel(map_points(points, xrange, yrange, width_cm, height_cm), size_cm,
-                     width_cm, height_cm)
+                     width_cm, height_cm, ppcm)
+
+
+def settled_mismatches(screen, area, model, timeout=3.0):
+    """The model's mismatches with the screen's area once there are none,
+    or at the end of the timeout (a window just uncovered may not be
+    repainted yet)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        wrong = model.mismatches(screen.grab(*area))
+        if not wrong or time.monotonic() > deadline:
+            return wrong
+        time.sleep(0.05)

@@ -6,7 +6,7 @@ import time
 import programs
 import desktops
 import xscreen
-from plot_model import scanned_model, series_model
+from plot_model import BLACK, WHITE, scanned_model, series_model, settled_mismatches
 from programs import CLOSING_LINE, ProgramTest, histogram_expected, series_expected
 
 
@@ -36,6 +36,24 @@ class ScreenDepths(ProgramTest):
                 screen.send_close(window)
                 self.assertEqual(program.finish(), (0, expected, ""))
 
+    def test_a_1920_wide_screen_shows_both_arrowheads(self):
+        server = desktops.PrivateXServer(24, 1920, 1080)
+        self.addCleanup(server.kill)
+        screen = xscreen.Screen(server.name)
+        self.addCleanup(screen.close)
+        program = self.start("series", server.env())
+        program.type("3.7\n")
+        expected, points = series_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        [window] = screen.wait_for_windows("Plot Dati", 1)
+        area = screen.drawing_area(window)
+        self.assertEqual(area, (198, 198, 1320, 660))  # 66 pixels a centimetre
+        shown = screen.grab(*area)
+        self.assertEqual(series_model(points, ppcm=66).mismatches(shown), [])
+        self.assertEqual([shown.at(33, 33), shown.at(33, 32)], [BLACK, WHITE])  # the y tip
+        screen.send_close(window)
+        self.assertEqual(program.finish(), (0, expected, ""))
+
     def test_histogram_without_a_window_manager(self):
         server = desktops.PrivateXServer()
         self.addCleanup(server.kill)
@@ -51,8 +69,8 @@ class ScreenDepths(ProgramTest):
         self.assertEqual(scanned_model(histogram, 0.1, 10, 10).mismatches(
             screen.grab(*screen.drawing_area(by_width[350]))), [])
         screen.send_close(by_width[350])
-        self.assertEqual(scanned_model(points, 0.1, 20, 10).mismatches(
-            screen.grab(*screen.drawing_area(by_width[700]))), [])
+        self.assertEqual(settled_mismatches(screen, screen.drawing_area(by_width[700]),
+                                            scanned_model(points, 0.1, 20, 10)), [])
         screen.send_close(by_width[700])
         self.assertEqual(program.finish(), (0, expected, ""))
 

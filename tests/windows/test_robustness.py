@@ -2,6 +2,7 @@
 windows, press CTRL-C with the windows open, cut the listing short, type
 strange values of lambda."""
 
+import fcntl
 import os
 import signal
 import subprocess
@@ -9,7 +10,7 @@ import time
 
 import programs
 import xscreen
-from plot_model import WHITE, scanned_model, series_model
+from plot_model import WHITE, scanned_model, series_model, settled_mismatches
 from programs import BIN, CLOSING_LINE, ProgramTest, histogram_expected, series_expected
 
 FLT_MAX = 3.4028234663852886e38
@@ -69,16 +70,6 @@ class StrangeLambdas(ProgramTest):
         self.screen = xscreen.Screen()
         self.addCleanup(self.screen.close)
 
-    def settled_mismatches(self, window, model, timeout=3.0):
-        """The model's mismatches once the window shows none, or at the end
-        of the timeout (a window just uncovered may not be repainted yet)."""
-        deadline = time.monotonic() + timeout
-        while True:
-            wrong = model.mismatches(self.screen.grab(*self.screen.drawing_area(window)))
-            if not wrong or time.monotonic() > deadline:
-                return wrong
-            time.sleep(0.05)
-
     def run_program(self, name, typed, expected, models):
         program = self.start(name)
         program.type(typed)
@@ -88,7 +79,8 @@ class StrangeLambdas(ProgramTest):
         by_width = {self.screen.drawing_area(w)[2]: w for w in windows}
         for width, model in sorted(models.items()):  # the narrow one is on top
             window = by_width[width]
-            self.assertEqual(self.settled_mismatches(window, model), [], f"{width} wide")
+            self.assertEqual(settled_mismatches(self.screen, self.screen.drawing_area(window), model),
+                             [], f"{width} wide")
             self.screen.send_close(window)
         code, output, errors = program.finish()
         self.assertEqual((code, errors, output), (0, "", expected))
@@ -133,6 +125,52 @@ class ClosingInTheWorstOrder(ProgramTest):
     def test_histogram(self):
         code, output, errors = self.close_all("histogram", 2)
         self.assertEqual((code, errors, output), (0, "", histogram_expected(3.7)[0]))
+
+
+class BlockedConsole(ProgramTest):
+    """What is drawn is on the screen even while the program cannot write
+    its closing line (a paused terminal, a full pipe)."""
+
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+
+    def test_the_whole_picture_shows_while_the_closing_line_waits(self):
+        expected, points = series_expected(3.7)
+        before_closing = len(expected.encode()) - len(CLOSING_LINE)
+        reader, writer = os.pipe()
+        self.addCleanup(os.close, reader)
+        room = fcntl.fcntl(writer, fcntl.F_SETPIPE_SZ, 4096)
+        os.write(writer, b"x" * (room - before_closing))  # the closing line will not fit
+        process = subprocess.Popen([os.path.join(BIN, "vorlant-series")], stdin=subprocess.PIPE,
+                                   stdout=writer, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        self.addCleanup(process.wait)
+        self.addCleanup(process.kill)
+        process.stdin.write(b"3.7\n")
+        process.stdin.close()
+
+        [window] = self.screen.wait_for_windows("Plot Dati", 1)
+        area = self.screen.drawing_area(window)
+        self.assertEqual(settled_mismatches(self.screen, area, series_model(points)), [])
+        self.assertIsNone(process.poll())
+
+        self.screen.send_close(window)
+        output = b""
+        while chunk := os.read(reader, 65536):
+            output += chunk
+        self.assertEqual(process.wait(timeout=10), 0)
+        self.assertTrue(output.endswith(expected.encode()))
+
+
+class SignalsFromTheEnvironment(ProgramTest):
+    def test_ctrl_c_ends_it_whatever_sdl_is_told(self):
+        env = dict(os.environ, SDL_NO_SIGNAL_HANDLERS="0")
+        program = self.start("series", env)
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        program.process.send_signal(signal.SIGINT)
+        self.assertEqual(program.finish()[0], -signal.SIGINT)
 
 
 class ListingCutShort(ProgramTest):

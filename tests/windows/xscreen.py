@@ -5,7 +5,7 @@ import struct
 import time
 import zlib
 
-from Xlib import X, display as xdisplay
+from Xlib import X, display as xdisplay, error
 from Xlib.ext import xtest
 from Xlib.protocol import event as xevent
 
@@ -115,7 +115,13 @@ class Screen:
         place, as when the window manager animates a restore."""
         deadline = time.monotonic() + timeout
         while True:
-            picture = self.grab(*self.drawing_area(window))
+            try:
+                picture = self.grab(*self.drawing_area(window))
+            except error.BadMatch:  # partly off the screen on its way
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.05)
+                continue
             shown = picture.crop(expected.width, expected.height)
             if shown.data == expected.data or time.monotonic() > deadline:
                 return picture
