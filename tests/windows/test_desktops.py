@@ -14,13 +14,18 @@ class ScreenDepths(ProgramTest):
     """Without a window manager the drawing area itself sits at the
     placement corner, at any depth that can show the picture."""
 
+    def private_screen(self, depth=24, width=1024, height=768):
+        """A server of the test's own and a look at its screen."""
+        server = desktops.PrivateXServer(depth, width, height)
+        self.addCleanup(server.kill)
+        screen = xscreen.Screen(server.name)
+        self.addCleanup(screen.close)
+        return server, screen
+
     def test_the_same_picture_at_depths_16_24_and_30(self):
         for depth in (16, 24, 30):
             with self.subTest(depth=depth):
-                server = desktops.PrivateXServer(depth)
-                self.addCleanup(server.kill)
-                screen = xscreen.Screen(server.name)
-                self.addCleanup(screen.close)
+                server, screen = self.private_screen(depth)
                 self.assertEqual(screen.depth, depth)
 
                 program = self.start("series", server.env())
@@ -37,10 +42,7 @@ class ScreenDepths(ProgramTest):
                 self.assertEqual(program.finish(), (0, expected, ""))
 
     def test_a_1920_wide_screen_shows_both_arrowheads(self):
-        server = desktops.PrivateXServer(24, 1920, 1080)
-        self.addCleanup(server.kill)
-        screen = xscreen.Screen(server.name)
-        self.addCleanup(screen.close)
+        server, screen = self.private_screen(24, 1920, 1080)
         program = self.start("series", server.env())
         program.type("3.7\n")
         expected, points = series_expected(3.7)
@@ -55,10 +57,7 @@ class ScreenDepths(ProgramTest):
         self.assertEqual(program.finish(), (0, expected, ""))
 
     def test_histogram_without_a_window_manager(self):
-        server = desktops.PrivateXServer()
-        self.addCleanup(server.kill)
-        screen = xscreen.Screen(server.name)
-        self.addCleanup(screen.close)
+        server, screen = self.private_screen()
         program = self.start("histogram", server.env())
         program.type("3.7\n")
         expected, points, histogram = histogram_expected(3.7)
