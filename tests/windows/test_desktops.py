@@ -6,7 +6,7 @@ import time
 import programs
 import desktops
 import xscreen
-from plot_model import BLACK, WHITE, scanned_model, series_model, settled_mismatches
+from plot_model import scanned_model, series_model, settled_mismatches
 from programs import CLOSING_LINE, ProgramTest, histogram_expected, series_expected
 
 
@@ -22,39 +22,29 @@ class ScreenDepths(ProgramTest):
         self.addCleanup(screen.close)
         return server, screen
 
-    def test_the_same_picture_at_depths_16_24_and_30(self):
-        for depth in (16, 24, 30):
-            with self.subTest(depth=depth):
-                server, screen = self.private_screen(depth)
-                self.assertEqual(screen.depth, depth)
-
-                program = self.start("series", server.env())
-                program.type("3.7\n")
-                expected, points = series_expected(3.7)
-                self.assertEqual(program.read_until(CLOSING_LINE), expected)
-                [window] = screen.wait_for_windows("Plot Dati", 1)
-                area = screen.drawing_area(window)
-                self.assertEqual(area, (105, 105, 700, 350))
-                model = series_model(points)
-                self.assertEqual(model.mismatches(screen.grab(*area)), [])
-
-                screen.send_close(window)
-                self.assertEqual(program.finish(), (0, expected, ""))
-
-    def test_a_1920_wide_screen_shows_both_arrowheads(self):
-        server, screen = self.private_screen(24, 1920, 1080)
+    def check_series(self, server, screen, area, ppcm=35):
+        """vorlant-series at its place, with its picture, closed by the user."""
         program = self.start("series", server.env())
         program.type("3.7\n")
         expected, points = series_expected(3.7)
         self.assertEqual(program.read_until(CLOSING_LINE), expected)
         [window] = screen.wait_for_windows("Plot Dati", 1)
-        area = screen.drawing_area(window)
-        self.assertEqual(area, (198, 198, 1320, 660))  # 66 pixels a centimetre
-        shown = screen.grab(*area)
-        self.assertEqual(series_model(points, ppcm=66).mismatches(shown), [])
-        self.assertEqual([shown.at(33, 33), shown.at(33, 32)], [BLACK, WHITE])  # the y tip
+        self.assertEqual(screen.drawing_area(window), area)
+        self.assertEqual(series_model(points, ppcm).mismatches(screen.grab(*area)), [])
         screen.send_close(window)
         self.assertEqual(program.finish(), (0, expected, ""))
+
+    def test_the_same_picture_at_depths_16_24_and_30(self):
+        for depth in (16, 24, 30):
+            with self.subTest(depth=depth):
+                server, screen = self.private_screen(depth)
+                self.assertEqual(screen.depth, depth)
+                self.check_series(server, screen, (105, 105, 700, 350))
+
+    def test_a_1920_wide_screen_shows_both_arrowheads(self):
+        server, screen = self.private_screen(24, 1920, 1080)
+        # 66 pixels a centimetre: the axes are 6 pixels thick
+        self.check_series(server, screen, (198, 198, 1320, 660), ppcm=66)
 
     def test_histogram_without_a_window_manager(self):
         server, screen = self.private_screen()
