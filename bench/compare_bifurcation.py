@@ -43,12 +43,20 @@ def main():
             times[path].append(elapsed)
             memory[path].append(peak)
             time.sleep(0.2)
+    print(f"{rounds} rounds, the two in turn; time from start to the closing line (the sweep, "
+          "its 9632 lines and the picture on screen), peak memory over all runs")
     for path in (program, floor):
+        low, high = min(times[path]), max(times[path])
         print(f"{os.path.basename(path):22} median {statistics.median(times[path]) * 1e3:7.1f} ms"
-              f"   peak RSS {max(memory[path]):5.1f} MB")
+              f"  (range {low * 1e3:.1f} to {high * 1e3:.1f})   peak RSS {max(memory[path]):5.1f} MB")
     ratio = statistics.median(times[program]) / statistics.median(times[floor])
-    print(f"time ratio (program / floor): {ratio:.2f}")
-
+    print(f"time ratio (program / floor): {ratio:.2f}  (goal: at most 1.20)")
+    if ratio < 1:
+        # The floor does a part of the program's work, so it cannot truly be
+        # slower: the difference is smaller than the noise between runs.
+        spread = (max(times[floor]) - min(times[floor])) / statistics.median(times[floor])
+        print(f"  below 1: the floor does only part of the program's work, so the program "
+              f"costs no more than it measurably; runs vary by {spread * 100:.0f}%")
 
 if __name__ == "__main__":
     main()
