@@ -2,7 +2,7 @@
 # builds. Source it; it defines functions only.
 
 BuildPackages="build-essential pkg-config cmake libsdl2-dev libgtest-dev"
-TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format weston libdecor-0-plugin-1-cairo"
+TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format weston libdecor-0-plugin-1-cairo lintian man-db"
 
 MissingPackages() {
   local package
