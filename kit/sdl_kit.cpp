@@ -156,6 +156,7 @@ struct KitState {
   std::vector<OpenWindow> openWindows;  // newest first
   Clock::time_point lastPush;
   Display* x11 = nullptr;  // the X connection, when the screen is X11
+  bool drawable = false;   // windows on this screen get a surface
 };
 
 // Never destroyed: program-lifetime windows may still close during exit.
@@ -377,18 +378,31 @@ bool StartVideo(bool plainFramebuffer, std::string& problem) {
   return true;
 }
 
+// Whether SDL will use an X11 screen of a depth that its plain
+// shared-memory framebuffer can draw on.
+bool HasPlainFramebuffer() {
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return true;  // SDL will say what is wrong
+  const int depth = DefaultDepth(display, DefaultScreen(display));
+  XCloseDisplay(display);
+  return depth == 15 || depth == 16 || depth == 24;
+}
+
 // Tries a hidden window: whether it gets a surface to draw on. On X11 also
 // notes the connection SDL draws through.
 bool ProbeWindows() {
+  Kit().drawable = false;
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
   if (!probe) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   const bool x11 = SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11;
   Kit().x11 = x11 ? info.info.x11.display : nullptr;
-  const bool drawable = SDL_GetWindowSurface(probe) != nullptr;
+  Kit().drawable = SDL_GetWindowSurface(probe) != nullptr;
   SDL_DestroyWindow(probe);
-  return drawable;
+  return Kit().drawable;
 }
 
 std::string UnusableScreen() {
@@ -422,17 +436,21 @@ bool PrepareKit(std::string& problem) {
     problem = NoScreen;
     return false;
   }
-  if (!StartVideo(true, problem)) return false;
   // The plain framebuffer exists on 15-, 16- and 24-bit X11 screens only;
-  // elsewhere SDL's windows need the slower texture-backed surface.
-  if (!ProbeWindows()) {
+  // elsewhere SDL's windows need the slower texture-backed surface. SDL
+  // reads the choice once, when its video starts, and starting it a second
+  // time in a process does not always reach the X server: choose first.
+  const bool plain = HasPlainFramebuffer();
+  if (!StartVideo(plain, problem)) return false;
+  if (!ProbeWindows() && plain) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!StartVideo(false, problem)) return false;
-    if (!ProbeWindows()) {
-      problem = UnusableScreen();
-      SDL_QuitSubSystem(SDL_INIT_VIDEO);
-      return false;
-    }
+    ProbeWindows();
+  }
+  if (!kit.drawable) {
+    problem = UnusableScreen();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
   }
   SDL_StopTextInput();  // the windows take no typing
   if (!kit.measured) {
