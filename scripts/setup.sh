@@ -12,24 +12,27 @@ MissingPackages() {
   done
 }
 
+# Runs a command as root: directly when we are, through sudo otherwise.
+AsRoot() {
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "Please run as root: $*" >&2
+    exit 1
+  fi
+}
+
 # Installs the named Debian packages that are not installed yet.
 InstallPackages() {
   local missing
   missing=$(MissingPackages "$@")
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
-  local sudo=""
-  if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then
-      sudo="sudo"
-    else
-      echo "Please install these Debian packages first: $missing" >&2
-      exit 1
-    fi
-  fi
   # shellcheck disable=SC2086
-  if ! { $sudo apt-get update -q &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q $missing; }; then
+  if ! { AsRoot apt-get update -q &&
+    AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing; }; then
     echo "Could not install: $missing" >&2
     exit 1
   fi

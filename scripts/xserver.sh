@@ -23,8 +23,10 @@ StartXServer() {
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
-  echo "openbox did not start:" >&2
+  echo "openbox did not start on $DISPLAY:" >&2
   cat "$XServerDir/openbox.log" >&2
+  kill -0 "$XServerPid" 2>/dev/null || echo "Xvfb has ended:" >&2
+  cat "$XServerDir/xvfb.log" >&2
   exit 1
 }
 

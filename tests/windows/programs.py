@@ -126,12 +126,12 @@ def histogram_expected(lam):
 class Program:
     """One run of a program, its standard input a pipe the test types into."""
 
-    def __init__(self, name, env=None, bin_dir=BIN):
+    def __init__(self, name, env=None, bin_dir=BIN, launcher=()):
         def default_interrupt():  # as in a terminal, whatever started the tests
             signal.signal(signal.SIGINT, signal.SIG_DFL)
 
         self.process = subprocess.Popen(
-            [os.path.join(bin_dir, "vorlant-" + name)],
+            [*launcher, os.path.join(bin_dir, "vorlant-" + name)],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             env=env, preexec_fn=default_interrupt)
         self.output = b""
@@ -196,8 +196,8 @@ class Program:
 
 
 class ProgramTest(unittest.TestCase):
-    def start(self, name, env=None, bin_dir=BIN):
-        program = Program(name, env, bin_dir)
+    def start(self, name, env=None, bin_dir=BIN, launcher=()):
+        program = Program(name, env, bin_dir, launcher)
         self.addCleanup(program.kill)
         return program
 
