@@ -1,16 +1,21 @@
 // The kit over SDL2. What this file handles:
 // - screen: only a real X11 or Wayland screen counts; PixelsPerCm is measured
-//   once from its width;
+//   once from its width; a screen whose windows get no surface (8-bit
+//   colour) is refused;
+// - window surface: the plain shared-memory one on 15-, 16- and 24-bit X11
+//   screens, SDL's texture-backed one elsewhere (30-bit colour, Wayland);
 // - placement: SDL_CreateWindow takes the frame's outer corner directly;
 // - backing copy: a canvas per window, drawn into by the figures; the drawn
-//   area is copied to the plain shared-memory window surface at once and
-//   pushed to the screen merged, at most every 10 ms and before every wait;
+//   area is copied to the window surface at once and pushed to the screen
+//   merged, at most every 10 ms, before every wait and when a plot is done;
 // - expose, restore: repaint the whole window from the backing copy;
 // - resize: record the new size unless minimised; the backing copy only
 //   grows, so shrinking and growing again loses nothing;
 // - close: a close message closes that window only; the event loop ends when
 //   no window is left;
 // - signals: SDL installs no handlers, so CTRL-C ends the process as usual;
+//   the hints the kit relies on override the environment;
+// - a lost X server: one line on stderr and exit code 1, at once;
 // - waiting on X11: the kit blocks on the X connection itself, because SDL's
 //   own wait wakes itself with a message sent over a second connection, and
 //   that message can reach a window the kit has just destroyed (BadWindow,
