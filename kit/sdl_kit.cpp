@@ -368,7 +368,7 @@ bool StartVideo(bool plainFramebuffer, std::string& problem) {
     problem = NoScreen;
     return false;
   }
-  // Told to, SDL picks a driver that shows nothing.
+  // Told to by SDL_VIDEODRIVER, SDL may pick a driver that shows nothing.
   const char* driver = SDL_GetCurrentVideoDriver();
   const bool x11 = driver && std::strcmp(driver, "x11") == 0;
   if (!x11 && !(driver && std::strcmp(driver, "wayland") == 0)) {
