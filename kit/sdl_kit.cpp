@@ -161,7 +161,6 @@ struct KitState {
   std::vector<OpenWindow> openWindows;  // newest first
   Clock::time_point lastPush;
   Display* x11 = nullptr;  // the X connection, when the screen is X11
-  bool drawable = false;   // windows on this screen get a surface
 };
 
 // Never destroyed: program-lifetime windows may still close during exit.
@@ -398,16 +397,16 @@ bool HasPlainFramebuffer() {
 // Tries a hidden window: whether it gets a surface to draw on. On X11 also
 // notes the connection SDL draws through.
 bool ProbeWindows() {
-  Kit().drawable = false;
+  Kit().x11 = nullptr;
   SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
   if (!probe) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   const bool x11 = SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11;
   Kit().x11 = x11 ? info.info.x11.display : nullptr;
-  Kit().drawable = SDL_GetWindowSurface(probe) != nullptr;
+  const bool drawable = SDL_GetWindowSurface(probe) != nullptr;
   SDL_DestroyWindow(probe);
-  return Kit().drawable;
+  return drawable;
 }
 
 std::string UnusableScreen() {
@@ -447,12 +446,13 @@ bool PrepareKit(std::string& problem) {
   // time in a process does not always reach the X server: choose first.
   const bool plain = HasPlainFramebuffer();
   if (!StartVideo(plain, problem)) return false;
-  if (!ProbeWindows() && plain) {
+  bool drawable = ProbeWindows();
+  if (!drawable && plain) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!StartVideo(false, problem)) return false;
-    ProbeWindows();
+    drawable = ProbeWindows();
   }
-  if (!kit.drawable) {
+  if (!drawable) {
     problem = UnusableScreen();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
