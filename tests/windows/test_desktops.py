@@ -3,8 +3,8 @@ depths, no window manager, and a server that goes away under them."""
 
 import time
 
-import programs
 import desktops
+import programs
 import xscreen
 from plot_model import scanned_model, series_model, settled_mismatches
 from programs import CLOSING_LINE, ProgramTest, histogram_expected, series_expected
