@@ -155,7 +155,10 @@ class Program:
                 raise AssertionError(f"no {text!r} in time; output so far:\n{self.text()[-2000:]}")
             chunk = os.read(self.process.stdout.fileno(), 65536)
             if not chunk:
-                raise AssertionError(f"output ended before {text!r}:\n{self.text()[-2000:]}")
+                code = self.process.wait(timeout=10)
+                errors = self.process.stderr.read().decode("utf-8", "replace")
+                raise AssertionError(f"output ended before {text!r} (exit code {code}, "
+                                     f"errors {errors!r}):\n{self.text()[-2000:]}")
             self.output += chunk
         return self.text()
 
