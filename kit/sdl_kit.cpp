@@ -382,17 +382,33 @@ bool StartVideo(bool plainFramebuffer, std::string& problem) {
   return true;
 }
 
-// Whether SDL will use an X11 screen of a depth that its plain
-// shared-memory framebuffer can draw on.
-bool HasPlainFramebuffer() {
-  const char* name = std::getenv("DISPLAY");
-  if (!name || !*name) return false;
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return true;  // SDL will say what is wrong
-  const int depth = DefaultDepth(display, DefaultScreen(display));
-  XCloseDisplay(display);
-  return depth == 15 || depth == 16 || depth == 24;
-}
+// A connection of the kit's own to the X screen named by DISPLAY, if any,
+// held while SDL starts: an X server resets itself when its last client
+// leaves, and a connection made during that reset fails. SDL's video may
+// start twice, and a bare server may have no other client.
+class ScreenHold {
+ public:
+  ScreenHold() {
+    const char* name = std::getenv("DISPLAY");
+    if (name && *name) display_ = XOpenDisplay(nullptr);
+  }
+  ~ScreenHold() {
+    if (display_) XCloseDisplay(display_);
+  }
+  ScreenHold(const ScreenHold&) = delete;
+  ScreenHold& operator=(const ScreenHold&) = delete;
+
+  // Whether the X screen has a depth SDL's plain shared-memory framebuffer
+  // can draw on; without one SDL will use Wayland, or say what is wrong.
+  bool HasPlainFramebuffer() const {
+    if (!display_) return !std::getenv("WAYLAND_DISPLAY");
+    const int depth = DefaultDepth(display_, DefaultScreen(display_));
+    return depth == 15 || depth == 16 || depth == 24;
+  }
+
+ private:
+  Display* display_ = nullptr;
+};
 
 // Tries a hidden window: whether it gets a surface to draw on. On X11 also
 // notes the connection SDL draws through.
@@ -442,9 +458,9 @@ bool PrepareKit(std::string& problem) {
   }
   // The plain framebuffer exists on 15-, 16- and 24-bit X11 screens only;
   // elsewhere SDL's windows need the slower texture-backed surface. SDL
-  // reads the choice once, when its video starts, and starting it a second
-  // time in a process does not always reach the X server: choose first.
-  const bool plain = HasPlainFramebuffer();
+  // reads the choice once, when its video starts: choose it first.
+  const ScreenHold hold;
+  const bool plain = hold.HasPlainFramebuffer();
   if (!StartVideo(plain, problem)) return false;
   bool drawable = ProbeWindows();
   if (!drawable && plain) {

@@ -6,7 +6,11 @@ StartXServer() {
   XServerDir=$(mktemp -d)
   fifo="$XServerDir/display"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$XServerDir/xvfb.log" 2>&1 &
+  # -noreset: a server resets when its last client leaves, and a client
+  # connecting meanwhile fails, as openbox could while xprop below comes
+  # and goes.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$fifo" \
+    >"$XServerDir/xvfb.log" 2>&1 &
   XServerPid=$!
   local number
   if ! read -r -t 20 number <"$fifo"; then
