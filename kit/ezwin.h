@@ -76,7 +76,7 @@ class RectangleFigure {
 };
 
 // Connects to the screen and measures PixelsPerCm. Returns false, with the
-// reason in `problem`, when no X11 or Wayland screen can be reached.
+// reason in `problem`, when no screen the kit can draw on is reached.
 bool PrepareKit(std::string& problem);
 
 // Puts everything drawn so far on the screen now.

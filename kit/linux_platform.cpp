@@ -1,0 +1,23 @@
+// On Linux the kit draws on X11 through Xlib, and on a Wayland desktop with
+// no X server through SDL2.
+#include <cstdlib>
+
+#include "kit/platform.h"
+#include "kit/screen_choice.h"
+#include "kit/sdl_wayland_platform.h"
+#include "kit/x11_platform.h"
+
+const Platform* ChoosePlatform(std::string& problem) {
+  switch (ChooseScreen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    case ScreenChoice::X11:
+      return &X11Platform();
+    case ScreenChoice::Wayland:
+      return &SdlWaylandPlatform();
+    case ScreenChoice::None:
+      break;
+  }
+  problem =
+      "serve un desktop X11 o Wayland in funzione (DISPLAY o WAYLAND_DISPLAY non indica nessuno "
+      "schermo)";
+  return nullptr;
+}

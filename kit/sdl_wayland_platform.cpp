@@ -1,0 +1,197 @@
+// The kit on a Wayland desktop, over SDL2 (classic SDL2 or SDL2 over SDL3).
+// What this file handles:
+// - screen: SDL's Wayland driver only, never another one SDL might fall back
+//   to; PixelsPerCm from the desktop's width in SDL's units, the units the
+//   windows are made in, so a window keeps its share of a scaled screen;
+// - window surface: SDL's texture-backed one, the only kind Wayland has;
+//   sizes come from the surface, which is in pixels whatever SDL's events
+//   say;
+// - placement: the compositor places the windows, SDL cannot;
+// - painting: the area of the backing copy is copied onto the window surface
+//   and that area updated;
+// - events: exposed, shown, restored (repaint), size changed, moved, close;
+// - signals: SDL installs no handlers, so CTRL-C ends the process as usual;
+//   the hints the kit relies on override the environment;
+// - a lost compositor: SDL would wait for ever on the dead connection, so
+//   the kit waits a quarter of a second at a time and looks at the
+//   connection itself; one line on stderr and exit code 1.
+#include "kit/sdl_wayland_platform.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <unistd.h>
+#include <wayland-client-core.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "kit/platform.h"
+
+struct PlatformWindow {
+  SDL_Window* window;
+  Uint32 id;
+};
+
+namespace {
+
+struct WaylandState {
+  std::vector<PlatformWindow*> windows;
+  wl_display* connection = nullptr;  // SDL's, to watch
+};
+
+WaylandState& Wayland() {
+  static WaylandState* state = new WaylandState;
+  return *state;
+}
+
+void SetHint(const char* name, const char* value) {
+  SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
+}
+
+const char* const NoDesktop = "il desktop Wayland indicato da WAYLAND_DISPLAY non risponde";
+
+bool Start(std::string& problem) {
+  SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+  SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    problem = NoDesktop;
+    return false;
+  }
+  SDL_StopTextInput();  // the windows take no typing
+  return true;
+}
+
+int ScreenWidthPixels() {
+  SDL_DisplayMode mode;
+  return SDL_GetDesktopDisplayMode(0, &mode) == 0 ? mode.w : 0;
+}
+
+void WatchConnection(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_WAYLAND)
+    Wayland().connection = info.info.wl.display;
+}
+
+PlatformWindow* CreateWindow(const std::string& title, const WindowPlacement& placement) {
+  SDL_Window* window =
+      SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                       placement.width, placement.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
+  if (!window) return nullptr;
+  if (!Wayland().connection) WatchConnection(window);
+  auto* platformWindow = new PlatformWindow{window, SDL_GetWindowID(window)};
+  Wayland().windows.push_back(platformWindow);
+  return platformWindow;
+}
+
+void DestroyWindow(PlatformWindow* window) {
+  std::erase(Wayland().windows, window);
+  SDL_DestroyWindow(window->window);
+  delete window;
+}
+
+bool IsMinimised(PlatformWindow* window) {
+  return (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+  SDL_Surface* screen = SDL_GetWindowSurface(window->window);
+  if (!screen) return;
+  area = Intersection(
+      area, {0, 0, std::min(canvas.Width(), screen->w), std::min(canvas.Height(), screen->h)});
+  if (area.IsEmpty()) return;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint32_t*>(canvas.Pixels()), canvas.Width(), canvas.Height(), 32,
+      canvas.Width() * 4, SDL_PIXELFORMAT_RGB888);
+  if (!picture) return;
+  SDL_Rect rect{area.left, area.top, area.right - area.left, area.bottom - area.top};
+  SDL_Rect target = rect;
+  SDL_BlitSurface(picture, &rect, screen, &target);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurfaceRects(window->window, &rect, 1);
+}
+
+void Flush() {}
+
+PlatformWindow* WindowWithId(Uint32 id) {
+  for (PlatformWindow* window : Wayland().windows)
+    if (window->id == id) return window;
+  return nullptr;
+}
+
+void Handle(const SDL_WindowEvent& event) {
+  PlatformWindow* window = WindowWithId(event.windowID);
+  if (!window) return;  // a late event of a window already destroyed
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+      KitWindowEvent({window, WindowEventKind::Exposed});
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // The event's size may be in points; the surface's is in pixels.
+      if (SDL_Surface* screen = SDL_GetWindowSurface(window->window))
+        KitWindowEvent({window, WindowEventKind::Resized, screen->w, screen->h});
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      KitWindowEvent({window, WindowEventKind::Moved, event.data1, event.data2});
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      KitWindowEvent({window, WindowEventKind::CloseAsked});
+      break;
+    default:
+      break;
+  }
+}
+
+[[noreturn]] void DesktopLost() {
+  static const char message[] =
+      "impossibile continuare: la connessione con il desktop Wayland si e' interrotta\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
+  _exit(1);
+}
+
+void CheckConnection() {
+  wl_display* connection = Wayland().connection;
+  if (!connection) return;
+  pollfd socket{wl_display_get_fd(connection), 0, 0};
+  if (wl_display_get_error(connection) != 0 ||
+      (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR))))
+    DesktopLost();
+}
+
+bool DispatchEvents() {
+  constexpr int CheckEveryMs = 250;
+  SDL_Event event;
+  CheckConnection();
+  if (!SDL_WaitEventTimeout(&event, CheckEveryMs)) return true;
+  do {
+    if (event.type == SDL_WINDOWEVENT) Handle(event.window);
+  } while (SDL_PollEvent(&event));
+  return true;
+}
+
+void Stop() {
+  WaylandState& wayland = Wayland();
+  for (PlatformWindow* window : wayland.windows) {
+    SDL_DestroyWindow(window->window);
+    delete window;
+  }
+  wayland.windows.clear();
+  wayland.connection = nullptr;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
+
+}  // namespace
+
+const Platform& SdlWaylandPlatform() {
+  static constexpr Platform platform{Start,         ScreenWidthPixels, CreateWindow,
+                                     DestroyWindow, IsMinimised,       Paint,
+                                     Flush,         DispatchEvents,    Stop};
+  return platform;
+}
