@@ -64,7 +64,9 @@ class PrivateWayland:
     window filling that screen: programs talk Wayland to weston, the test
     looks at and clicks into the X screen."""
 
-    def __init__(self, width=1024, height=768):
+    def __init__(self, width=1024, height=768, scale=1):
+        """A screen of width x height pixels; scaled, weston's output is
+        width / scale x height / scale in its clients' units."""
         self.x_server = PrivateXServer(24, width, height)
         self.runtime_dir = tempfile.mkdtemp(prefix="vorlant-wayland-")
         os.chmod(self.runtime_dir, 0o700)
@@ -73,7 +75,8 @@ class PrivateWayland:
         self.log = open(os.path.join(self.runtime_dir, "weston.log"), "w+")
         self.process = subprocess.Popen(
             ["weston", "--backend=x11-backend.so", f"--socket={self.socket}",
-             f"--width={width}", f"--height={height}", "--idle-time=0", "--use-pixman"],
+             f"--width={width // scale}", f"--height={height // scale}", f"--scale={scale}",
+             "--idle-time=0", "--use-pixman"],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 20
         while not os.path.exists(os.path.join(self.runtime_dir, self.socket)):

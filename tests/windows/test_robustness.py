@@ -101,18 +101,22 @@ class StrangeLambdas(ProgramTest):
 
 
 class ClosingInTheWorstOrder(ProgramTest):
-    """Every message SDL sends itself to wake up reaches the server only
-    after its window is gone; closing must still end cleanly."""
+    """Every event the program sends to a window of its own (as a library
+    wakes its own wait) reaches the server only after that window is gone;
+    closing must still end cleanly."""
 
     def setUp(self):
         self.screen = xscreen.Screen()
         self.addCleanup(self.screen.close)
-        self.env = dict(os.environ, LD_PRELOAD=os.environ["VORLANT_LATE_WAKEUP"])
+        self.shim = os.environ["VORLANT_LATE_WAKEUP"]
+        self.env = dict(os.environ, LD_PRELOAD=self.shim)
 
     def close_all(self, name, count):
         program = self.start(name, self.env)
         program.type("3.7\n")
         program.read_until(CLOSING_LINE)
+        with open(f"/proc/{program.process.pid}/maps") as maps:
+            self.assertIn(self.shim, maps.read(), "the shim is not in the program")
         for window in self.screen.wait_for_windows("Plot Dati", count):
             self.screen.send_close(window)
             time.sleep(0.2)  # let the program wait again before the next close
@@ -164,6 +168,20 @@ class BlockedConsole(ProgramTest):
 
 
 class SignalsFromTheEnvironment(ProgramTest):
+    def setUp(self):
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+
+    def test_no_runtime_folder_leaves_stderr_empty(self):
+        """As under sudo, ssh or cron: no XDG_RUNTIME_DIR."""
+        env = {k: v for k, v in os.environ.items() if k != "XDG_RUNTIME_DIR"}
+        program = self.start("series", env)
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        [window] = self.screen.wait_for_windows("Plot Dati", 1)
+        self.screen.send_close(window)
+        self.assertEqual(program.finish(), (0, series_expected(3.7)[0], ""))
+
     def test_ctrl_c_ends_it_whatever_sdl_is_told(self):
         env = dict(os.environ, SDL_NO_SIGNAL_HANDLERS="0")
         program = self.start("series", env)

@@ -1,7 +1,10 @@
 """The programs on a Wayland desktop with no X server: listings, pictures,
-the close button and CTRL-C. The desktop is weston, shown in an X server of
-the test's own, which the test looks at and clicks into."""
+the close button, CTRL-C, a scaled screen and a compositor that goes away;
+and on a desktop that offers both Wayland and X11. The desktop is weston,
+shown in an X server of the test's own, which the test looks at and clicks
+into."""
 
+import os
 import signal
 import time
 
@@ -72,7 +75,7 @@ class OnWayland(ProgramTest):
 
         button = close_button(self.screen.grab(), x, y, width)
         self.assertIsNotNone(button, "the window has no title bar")
-        self.screen.click(*button)
+        self.screen.click(*button, via=[(x + width // 2, button[1])])
         self.assertEqual(program.finish(), (0, expected, ""))
 
     def test_bifurcation_shows_its_picture_and_ends_on_ctrl_c(self):
@@ -93,6 +96,81 @@ class OnWayland(ProgramTest):
         self.assert_shows(scanned_model(histogram, 0.1, 10, 10), 350, 350)
         program.process.send_signal(signal.SIGINT)
         self.assertEqual(program.finish()[0], -signal.SIGINT)
+
+
+def widest_white_run(picture):
+    """The length of the longest run of white pixels in any row."""
+    widest = 0
+    for y in range(picture.height):
+        run = 0
+        for x in range(picture.width):
+            run = run + 1 if picture.at(x, y) == WHITE else 0
+            widest = max(widest, run)
+    return widest
+
+
+class OnAScaledScreen(ProgramTest):
+    def test_the_window_keeps_its_share_of_the_width(self):
+        desktop = desktops.PrivateWayland(scale=2)
+        self.addCleanup(desktop.stop)
+        screen = xscreen.Screen(desktop.x_display)
+        self.addCleanup(screen.close)
+        program = self.start("series", desktop.env())
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        # 20 cm of a 29 cm wide screen; a centimetre is a whole number of
+        # the desktop's units (17 of its 512), hence the margin
+        share = 0.0
+        deadline = time.monotonic() + 10
+        while abs(share - 20 / 29) > 0.03 and time.monotonic() < deadline:
+            time.sleep(0.2)
+            share = widest_white_run(screen.grab()) / screen.width
+        self.assertAlmostEqual(share, 20 / 29, delta=0.03)
+
+
+class CompositorLost(ProgramTest):
+    """weston ends under open windows: one line on stderr, exit 1, within
+    a second."""
+
+    def test_every_program_ends(self):
+        for name in ("series", "histogram", "bifurcation"):
+            with self.subTest(name=name):
+                desktop = desktops.PrivateWayland()
+                self.addCleanup(desktop.stop)
+                program = self.start(name, desktop.env())
+                if name != "bifurcation":
+                    program.type("3.7\n")
+                program.read_until(CLOSING_LINE)
+                time.sleep(0.3)  # waiting for events by now
+                desktop.process.kill()
+                lost_at = time.monotonic()
+                code, _, errors = program.finish(timeout=5)
+                self.assertEqual(code, 1)
+                self.assertEqual(errors.count("\n"), 1, errors)
+                self.assertIn("desktop Wayland", errors)
+                self.assertLess(time.monotonic() - lost_at, 1.0)
+
+
+class BothScreensOffered(ProgramTest):
+    """A Wayland desktop that runs an X server too: the program draws on the
+    X screen, placed where it asks to be."""
+
+    def test_the_window_opens_on_x11_at_its_place(self):
+        desktop = desktops.PrivateWayland()
+        self.addCleanup(desktop.stop)
+        screen = xscreen.Screen()  # the test screen, with its window manager
+        self.addCleanup(screen.close)
+        env = dict(desktop.env(), DISPLAY=os.environ["DISPLAY"])
+        program = self.start("series", env)
+        program.type("3.7\n")
+        expected, points = series_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        [window] = screen.wait_for_windows("Plot Dati", 1)
+        self.assertEqual(screen.frame_corner(window), (105, 105))
+        self.assertEqual(series_model(points).mismatches(screen.grab(*screen.drawing_area(window))),
+                         [])
+        screen.send_close(window)
+        self.assertEqual(program.finish(), (0, expected, ""))
 
 
 if __name__ == "__main__":

@@ -96,12 +96,14 @@ class Screen:
         window.send_event(message, event_mask=X.NoEventMask)
         self.display.flush()
 
-    def click(self, x, y):
-        """A press and release of the left button at (x, y) of the screen.
-        The pointer goes by the corner: a nested compositor may follow only
-        its moves, not where it is."""
-        for corner in ((0, 0), (x, y)):
-            xtest.fake_input(self.display, X.MotionNotify, x=corner[0], y=corner[1])
+    def click(self, x, y, via=()):
+        """A press and release of the left button at (x, y) of the screen,
+        after the pointer has come from the corner by the points via, as a
+        person's hand moves it: a nested compositor follows only the moves,
+        and a title bar may answer a click only after the pointer has
+        crossed it."""
+        for point in ((0, 0), *via, (x, y)):
+            xtest.fake_input(self.display, X.MotionNotify, x=point[0], y=point[1])
             self.display.sync()
             time.sleep(0.05)
         for kind in (X.ButtonPress, X.ButtonRelease):
