@@ -12,9 +12,11 @@
 // - events: exposed, shown, restored (repaint), size changed, moved, close;
 // - signals: SDL installs no handlers, so CTRL-C ends the process as usual;
 //   the hints the kit relies on override the environment;
-// - a lost compositor: SDL would wait for ever on the dead connection, so
-//   the kit waits a quarter of a second at a time and looks at the
-//   connection itself; one line on stderr and exit code 1.
+// - waiting and a lost compositor: SDL would wait for ever on a dead
+//   connection, and libdecor's GTK plugin ends the program with a message of
+//   its own when it reads one first, so the kit sleeps on SDL's connection
+//   itself and, when the compositor has hung up, ends the program with one
+//   line on stderr and exit code 1 before anything reads from it.
 #include "kit/sdl_wayland_platform.h"
 
 #include <SDL.h>
@@ -155,23 +157,29 @@ void Handle(const SDL_WindowEvent& event) {
   _exit(1);
 }
 
-void CheckConnection() {
-  wl_display* connection = Wayland().connection;
-  if (!connection) return;
+// Whether the compositor has hung up on the connection, without reading
+// from it.
+bool ConnectionLost(wl_display* connection) {
   pollfd socket{wl_display_get_fd(connection), 0, 0};
-  if (wl_display_get_error(connection) != 0 ||
-      (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR))))
-    DesktopLost();
+  return wl_display_get_error(connection) != 0 ||
+         (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR)));
 }
 
 bool DispatchEvents() {
-  constexpr int CheckEveryMs = 250;
   SDL_Event event;
-  CheckConnection();
-  if (!SDL_WaitEventTimeout(&event, CheckEveryMs)) return true;
-  do {
+  wl_display* connection = Wayland().connection;
+  if (!connection) {
+    if (SDL_WaitEvent(&event) && event.type == SDL_WINDOWEVENT) Handle(event.window);
+  } else if (!SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+    // A quarter of a second at most, for what SDL keeps to itself.
+    constexpr int WaitMs = 250;
+    wl_display_flush(connection);
+    pollfd socket{wl_display_get_fd(connection), POLLIN, 0};
+    poll(&socket, 1, WaitMs);
+    if (ConnectionLost(connection)) DesktopLost();
+  }
+  while (SDL_PollEvent(&event))
     if (event.type == SDL_WINDOWEVENT) Handle(event.window);
-  } while (SDL_PollEvent(&event));
   return true;
 }
 
