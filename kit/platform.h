@@ -51,9 +51,12 @@ struct Platform {
   // shows once Flush has run.
   void (*Paint)(PlatformWindow* window, const Canvas& canvas, PixelRect area);
   void (*Flush)();
-  // Waits for the next events and hands them to KitWindowEvent; false when
-  // no more can come.
-  bool (*DispatchEvents)();
+  // The run ends with this exit code once the events before it are handled:
+  // the last open window has been closed.
+  void (*PostQuit)(int exitCode);
+  // Waits for the next events and hands them to KitWindowEvent; false, with
+  // the exit code, when the run ends.
+  bool (*DispatchEvents)(int& exitCode);
   // Lets go of the screen; nothing of the backend is used afterwards.
   void (*Stop)();
 };

@@ -26,6 +26,7 @@
 #include <wayland-client-core.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "kit/platform.h"
@@ -40,6 +41,7 @@ namespace {
 struct WaylandState {
   std::vector<PlatformWindow*> windows;
   wl_display* connection = nullptr;  // SDL's, to watch
+  std::optional<int> quitCode;       // the run ends with it
 };
 
 WaylandState& Wayland() {
@@ -165,7 +167,16 @@ bool ConnectionLost(wl_display* connection) {
          (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR)));
 }
 
-bool DispatchEvents() {
+void PostQuit(int exitCode) { Wayland().quitCode = exitCode; }
+
+bool Ended(int& exitCode) {
+  if (!Wayland().quitCode) return false;
+  exitCode = *Wayland().quitCode;
+  return true;
+}
+
+bool DispatchEvents(int& exitCode) {
+  if (Ended(exitCode)) return false;
   SDL_Event event;
   wl_display* connection = Wayland().connection;
   if (!connection) {
@@ -178,9 +189,9 @@ bool DispatchEvents() {
     poll(&socket, 1, WaitMs);
     if (ConnectionLost(connection)) DesktopLost();
   }
-  while (SDL_PollEvent(&event))
+  while (!Wayland().quitCode && SDL_PollEvent(&event))
     if (event.type == SDL_WINDOWEVENT) Handle(event.window);
-  return true;
+  return !Ended(exitCode);
 }
 
 void Stop() {
@@ -191,6 +202,7 @@ void Stop() {
   }
   wayland.windows.clear();
   wayland.connection = nullptr;
+  wayland.quitCode.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
 }
@@ -198,8 +210,8 @@ void Stop() {
 }  // namespace
 
 const Platform& SdlWaylandPlatform() {
-  static constexpr Platform platform{Start,         ScreenWidthPixels, CreateWindow,
-                                     DestroyWindow, IsMinimised,       Paint,
-                                     Flush,         DispatchEvents,    Stop};
+  static constexpr Platform platform{
+      Start, ScreenWidthPixels, CreateWindow,   DestroyWindow, IsMinimised, Paint,
+      Flush, PostQuit,          DispatchEvents, Stop};
   return platform;
 }

@@ -129,9 +129,13 @@ void SimpleWindow::Open() {
 
 void SimpleWindow::Close() {
   if (!native_) return;
-  std::erase_if(Kit().openWindows, [this](const OpenWindow& open) { return open.window == this; });
+  KitState& kit = Kit();
+  std::erase_if(kit.openWindows, [this](const OpenWindow& open) { return open.window == this; });
   // After the backend has stopped, its windows are gone with it.
-  if (Kit().platform) Kit().platform->DestroyWindow(native_->window);
+  if (kit.platform) {
+    kit.platform->DestroyWindow(native_->window);
+    if (kit.openWindows.empty()) kit.platform->PostQuit(0);
+  }
   native_.reset();
 }
 
@@ -179,11 +183,13 @@ void ShowPendingDrawing() {
 }
 
 int RunEventLoop() {
-  while (!Kit().openWindows.empty()) {
+  // With no window, no close can ever end the run.
+  if (Kit().openWindows.empty()) return 0;
+  int exitCode = 0;
+  do {
     ShowPendingDrawing();
-    if (!Kit().platform->DispatchEvents()) return 1;
-  }
-  return 0;
+  } while (Kit().platform->DispatchEvents(exitCode));
+  return exitCode;
 }
 
 void ShutDownKit() {

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "kit/platform.h"
@@ -70,6 +71,7 @@ struct X11State {
   Atom utf8 = None;
   std::vector<PlatformWindow*> windows;
   std::vector<std::uint32_t> converted;  // scratch for screens of other formats
+  std::optional<int> quitCode;           // the run ends with it
 };
 
 X11State& X11() {
@@ -372,20 +374,29 @@ void Handle(const XEvent& event) {
   }
 }
 
-bool DispatchEvents() {
+void PostQuit(int exitCode) { X11().quitCode = exitCode; }
+
+bool Ended(int& exitCode) {
+  if (!X11().quitCode) return false;
+  exitCode = *X11().quitCode;
+  return true;
+}
+
+bool DispatchEvents(int& exitCode) {
   Display* display = X11().display;
+  if (Ended(exitCode)) return false;
   // XPending sends what is buffered first; with nothing queued, sleep until
   // the server sends something.
   if (XPending(display) == 0) {
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, -1);
   }
-  while (XPending(display) > 0) {
+  while (!X11().quitCode && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     Handle(event);
   }
-  return true;
+  return !Ended(exitCode);
 }
 
 void Stop() {
@@ -394,13 +405,14 @@ void Stop() {
   x11.windows.clear();
   if (x11.display) XCloseDisplay(x11.display);
   x11.display = nullptr;
+  x11.quitCode.reset();
 }
 
 }  // namespace
 
 const Platform& X11Platform() {
-  static constexpr Platform platform{Start,         ScreenWidthPixels, CreateWindow,
-                                     DestroyWindow, IsMinimised,       Paint,
-                                     Flush,         DispatchEvents,    Stop};
+  static constexpr Platform platform{
+      Start, ScreenWidthPixels, CreateWindow,   DestroyWindow, IsMinimised, Paint,
+      Flush, PostQuit,          DispatchEvents, Stop};
   return platform;
 }
