@@ -44,8 +44,8 @@ struct Platform {
   // The screen's width in pixels, for PixelsPerCm.
   int (*ScreenWidthPixels)();
   // A shown native window with a white drawing area; null if none was made.
-  PlatformWindow* (*CreateWindow)(const std::string& title, const WindowPlacement& placement);
-  void (*DestroyWindow)(PlatformWindow* window);
+  PlatformWindow* (*OpenNativeWindow)(const std::string& title, const WindowPlacement& placement);
+  void (*CloseNativeWindow)(PlatformWindow* window);
   bool (*IsMinimised)(PlatformWindow* window);
   // Copies the area of the backing copy into the window's drawing area; it
   // shows once Flush has run.

@@ -81,7 +81,7 @@ void WatchConnection(SDL_Window* window) {
     Wayland().connection = info.info.wl.display;
 }
 
-PlatformWindow* CreateWindow(const std::string& title, const WindowPlacement& placement) {
+PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                        placement.width, placement.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
@@ -92,7 +92,7 @@ PlatformWindow* CreateWindow(const std::string& title, const WindowPlacement& pl
   return platformWindow;
 }
 
-void DestroyWindow(PlatformWindow* window) {
+void CloseNativeWindow(PlatformWindow* window) {
   std::erase(Wayland().windows, window);
   SDL_DestroyWindow(window->window);
   delete window;
@@ -210,8 +210,15 @@ void Stop() {
 }  // namespace
 
 const Platform& SdlWaylandPlatform() {
-  static constexpr Platform platform{
-      Start, ScreenWidthPixels, CreateWindow,   DestroyWindow, IsMinimised, Paint,
-      Flush, PostQuit,          DispatchEvents, Stop};
+  static constexpr Platform platform{Start,
+                                     ScreenWidthPixels,
+                                     OpenNativeWindow,
+                                     CloseNativeWindow,
+                                     IsMinimised,
+                                     Paint,
+                                     Flush,
+                                     PostQuit,
+                                     DispatchEvents,
+                                     Stop};
   return platform;
 }

@@ -119,7 +119,7 @@ void SimpleWindow::Open() {
   if (native_ || !platform) return;
   const WindowPlacement placement{PlacementPixels(position_.x), PlacementPixels(position_.y),
                                   SizePixels(widthCm_), SizePixels(heightCm_)};
-  PlatformWindow* window = platform->CreateWindow(title_, placement);
+  PlatformWindow* window = platform->OpenNativeWindow(title_, placement);
   if (!window) return;
   native_ = std::make_unique<Native>(window, placement.width, placement.height);
   Kit().openWindows.insert(Kit().openWindows.begin(), {this, native_.get()});
@@ -133,7 +133,7 @@ void SimpleWindow::Close() {
   std::erase_if(kit.openWindows, [this](const OpenWindow& open) { return open.window == this; });
   // After the backend has stopped, its windows are gone with it.
   if (kit.platform) {
-    kit.platform->DestroyWindow(native_->window);
+    kit.platform->CloseNativeWindow(native_->window);
     if (kit.openWindows.empty()) kit.platform->PostQuit(0);
   }
   native_.reset();

@@ -249,7 +249,7 @@ void WaitUntilMapped(Display* display, Window window) {
   }
 }
 
-PlatformWindow* CreateWindow(const std::string& title, const WindowPlacement& placement) {
+PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   X11State& x11 = X11();
   XSetWindowAttributes attributes{};
   attributes.background_pixel = x11.format.Of(CanvasPixel(White));
@@ -270,7 +270,7 @@ PlatformWindow* CreateWindow(const std::string& title, const WindowPlacement& pl
   return window;
 }
 
-void DestroyWindow(PlatformWindow* window) {
+void CloseNativeWindow(PlatformWindow* window) {
   X11State& x11 = X11();
   std::erase(x11.windows, window);
   XDestroyWindow(x11.display, window->id);
@@ -411,8 +411,15 @@ void Stop() {
 }  // namespace
 
 const Platform& X11Platform() {
-  static constexpr Platform platform{
-      Start, ScreenWidthPixels, CreateWindow,   DestroyWindow, IsMinimised, Paint,
-      Flush, PostQuit,          DispatchEvents, Stop};
+  static constexpr Platform platform{Start,
+                                     ScreenWidthPixels,
+                                     OpenNativeWindow,
+                                     CloseNativeWindow,
+                                     IsMinimised,
+                                     Paint,
+                                     Flush,
+                                     PostQuit,
+                                     DispatchEvents,
+                                     Stop};
   return platform;
 }

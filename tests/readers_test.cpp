@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -79,20 +80,40 @@ TEST(ReadPointsFromInput, LeavesTheRestToBeRead) {
   }
 }
 
-// Runs in a fresh directory of its own.
+constexpr const char* DirectoryVariable = "VORLANT_READ_TEST_DIRECTORY";
+
+void SetDirectoryVariable(const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(DirectoryVariable, value.c_str());
+#else
+  if (value.empty())
+    unsetenv(DirectoryVariable);
+  else
+    setenv(DirectoryVariable, value.c_str(), 1);
+#endif
+}
+
+// Runs in a fresh directory of its own. A death test's child process that
+// starts the test afresh (as on Windows) finds the same directory through
+// the environment.
 class ReadPointsFromFile_ : public testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("vorlant-read-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
+    const char* inherited = std::getenv(DirectoryVariable);
+    directory_ = inherited && *inherited
+                     ? std::filesystem::path(inherited)
+                     : std::filesystem::temp_directory_path() /
+                           ("vorlant-read-" + std::to_string(getpid()) + "-" +
+                            testing::UnitTest::GetInstance()->current_test_info()->name());
+    SetDirectoryVariable(directory_.string());
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(directory_);
+    SetDirectoryVariable("");
   }
   std::filesystem::path previous_;
   std::filesystem::path directory_;
