@@ -1,13 +1,36 @@
 # Shared by the scripts: installs what is missing, then configures and
 # builds. Source it; it defines functions only.
 
-BuildPackages="build-essential pkg-config cmake libsdl2-dev libgtest-dev"
+BuildPackages="build-essential pkg-config cmake libsdl2-dev libx11-dev libxrandr-dev libwayland-dev libgtest-dev"
 TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format weston libdecor-0-plugin-1-cairo lintian man-db"
 
+# MissingPackages NAME...: prints the names that no installed package
+# answers. A name counts as installed when an installed package provides it:
+# Debian 13's libsdl2-compat-dev provides libsdl2-dev, which dpkg-query alone
+# calls not installed. NAME may carry an architecture (libsdl2-dev:arm64);
+# without one it means this system's own.
 MissingPackages() {
-  local package
+  local native provided package arch
+  native=$(dpkg --print-architecture)
+  # "name arch" for every name an installed package provides; a version
+  # such as "(= 2.32.54)" is dropped.
+  provided=$(dpkg-query -W -f='${db:Status-Status} ${Architecture} ${Provides}\n' 2>/dev/null |
+    awk '$1 == "installed" && NF > 2 {
+      arch = $2
+      $1 = $2 = ""
+      n = split($0, names, ",")
+      for (i = 1; i <= n; i++) {
+        split(names[i], words, " ")
+        print words[1], arch
+      }
+    }')
   for package in "$@"; do
-    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+    dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null | grep -qx installed &&
+      continue
+    arch=$native
+    case $package in *:*) arch=${package##*:} ;; esac
+    printf '%s\n' "$provided" |
+      grep -qxF -e "${package%%:*} $arch" -e "${package%%:*} all" ||
       printf '%s ' "$package"
   done
 }
@@ -24,16 +47,58 @@ AsRoot() {
   fi
 }
 
-# Installs the named Debian packages that are not installed yet.
+# Without apt (Fedora, Arch, ...) the packages cannot be named, so this
+# checks the commands and libraries the build needs instead; if they are all
+# there the scripts go on, otherwise one line says what to do by hand.
+CheckBuildTools() {
+  local missing="" tool library
+  for tool in cmake pkg-config; do
+    command -v "$tool" >/dev/null 2>&1 || missing="$missing, $tool"
+  done
+  command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
+    command -v clang++ >/dev/null 2>&1 || missing="$missing, a C++ compiler"
+  if command -v pkg-config >/dev/null 2>&1; then
+    for library in sdl2 x11 xrandr wayland-client; do
+      pkg-config --exists "$library" || missing="$missing, $library"
+    done
+  fi
+  [ -z "$missing" ] && return 0
+  echo "No apt-get here to install what is missing (${missing#, }): install CMake 3.25" \
+    "or newer, a C++20 compiler, pkg-config and the development files of SDL2, X11," \
+    "Xrandr, Wayland and GoogleTest, then build with" \
+    "'cmake -S . -B build && cmake --build build' (the programs are in build/bin/)." >&2
+  exit 1
+}
+
+# Installs the named Debian packages that are not installed yet, and never
+# takes one away: where apt could only install them by removing an installed
+# package (classic SDL2 in place of sdl2-compat, say), nothing is changed.
 InstallPackages() {
-  local missing
+  if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
+    CheckBuildTools
+    return 0
+  fi
+  local missing removed
   missing=$(MissingPackages "$@")
+  missing=${missing% }
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
+  AsRoot apt-get update -q || {
+    echo "Could not install: $missing (apt-get update failed)" >&2
+    exit 1
+  }
+  # A dry run names what apt would remove; --no-remove below is the guard
+  # should anything still change between the two.
   # shellcheck disable=SC2086
-  if ! { AsRoot apt-get update -q &&
-    AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing; }; then
-    echo "Could not install: $missing" >&2
+  removed=$(AsRoot apt-get install -s -q $missing 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p' |
+    tr '\n' ' ')
+  if [ -n "$removed" ]; then
+    echo "Not installing $missing: apt-get would have to remove ${removed% }, installed here; nothing was changed." >&2
+    exit 1
+  fi
+  # shellcheck disable=SC2086
+  if ! AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove $missing; then
+    echo "Could not install: $missing (nothing was removed)" >&2
     exit 1
   fi
 }
