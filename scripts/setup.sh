@@ -73,6 +73,7 @@ CheckBuildTools() {
 # Installs the named Debian packages that are not installed yet, and never
 # takes one away: where apt could only install them by removing an installed
 # package (classic SDL2 in place of sdl2-compat, say), nothing is changed.
+# AptInstallOptions, if set, goes to apt-get install.
 InstallPackages() {
   if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
     CheckBuildTools
@@ -90,14 +91,14 @@ InstallPackages() {
   # A dry run names what apt would remove; --no-remove below is the guard
   # should anything still change between the two.
   # shellcheck disable=SC2086
-  removed=$(AsRoot apt-get install -s -q $missing 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p' |
+  removed=$(AsRoot apt-get install -s -q ${AptInstallOptions:-} $missing 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p' |
     tr '\n' ' ')
   if [ -n "$removed" ]; then
     echo "Not installing $missing: apt-get would have to remove ${removed% }, installed here; nothing was changed." >&2
     exit 1
   fi
   # shellcheck disable=SC2086
-  if ! AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove $missing; then
+  if ! AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove ${AptInstallOptions:-} $missing; then
     echo "Could not install: $missing (nothing was removed)" >&2
     exit 1
   fi

@@ -1,6 +1,7 @@
 // Prints the listings alone, without windows: the series for lambda 3.7 and
-// 3.9 and the bifurcation sweep. Built by scripts/test-cross with other
-// arithmetic than the project's to show what that arithmetic would change.
+// 3.9 and the bifurcation sweep. scripts/test-cross compares it across
+// machines, and with x87 arithmetic (listings-x87) to show what that would
+// change.
 #include "experiments/bifurcation.h"
 #include "experiments/logistic.h"
 

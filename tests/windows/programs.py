@@ -126,14 +126,15 @@ def histogram_expected(lam):
 class Program:
     """One run of a program, its standard input a pipe the test types into."""
 
-    def __init__(self, name, env=None, bin_dir=BIN, launcher=()):
+    def __init__(self, name, env=None, bin_dir=BIN, launcher=(), crlf=False, **popen):
         def default_interrupt():  # as in a terminal, whatever started the tests
             signal.signal(signal.SIGINT, signal.SIG_DFL)
 
         self.process = subprocess.Popen(
             [*launcher, os.path.join(bin_dir, "vorlant-" + name)],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-            env=env, preexec_fn=default_interrupt)
+            env=env, preexec_fn=default_interrupt, **popen)
+        self.crlf = crlf  # lines end in CR LF, as a Windows console program's do
         self.output = b""
         self._selector = selectors.DefaultSelector()
         self._selector.register(self.process.stdout, selectors.EVENT_READ)
@@ -149,7 +150,7 @@ class Program:
         """Waits until the output so far contains text; returns the output."""
         deadline = time.monotonic() + timeout
         wanted = text.encode()
-        while wanted not in self.output:
+        while wanted not in self._lines():
             left = deadline - time.monotonic()
             if left <= 0 or not self._selector.select(left):
                 raise AssertionError(f"no {text!r} in time; output so far:\n{self.text()[-2000:]}")
@@ -162,8 +163,11 @@ class Program:
             self.output += chunk
         return self.text()
 
+    def _lines(self):
+        return self.output.replace(b"\r\n", b"\n") if self.crlf else self.output
+
     def text(self):
-        return self.output.decode("utf-8", "replace")
+        return self._lines().decode("utf-8", "replace")
 
     def finish(self, timeout=10.0):
         """Waits for the exit; returns (exit code, whole output, error text)."""
@@ -188,6 +192,8 @@ class Program:
                 else:
                     errors += chunk
         code = self.process.wait(timeout=max(deadline - time.monotonic(), 1))
+        if self.crlf:
+            errors = errors.replace(b"\r\n", b"\n")
         return code, self.text(), errors.decode("utf-8", "replace")
 
     def kill(self):
@@ -199,8 +205,8 @@ class Program:
 
 
 class ProgramTest(unittest.TestCase):
-    def start(self, name, env=None, bin_dir=BIN, launcher=()):
-        program = Program(name, env, bin_dir, launcher)
+    def start(self, name, env=None, bin_dir=BIN, launcher=(), **options):
+        program = Program(name, env, bin_dir, launcher, **options)
         self.addCleanup(program.kill)
         return program
 

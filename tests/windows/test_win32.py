@@ -1,0 +1,176 @@
+"""The Windows programs under wine, on the test screen, against the Linux
+programs: the same whole outputs (CR LF read as LF), the same title, size
+and picture, repainting, closing and CTRL-C. scripts/test-windows runs it
+with a wine prefix and server of its own."""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import zipfile
+
+import programs
+import xscreen
+from programs import CLOSING_LINE, ProgramTest
+
+WINDOWS_BIN = os.environ.get("VORLANT_WINDOWS_BIN", "")
+WINDOWS_ZIP = os.environ.get("VORLANT_WINDOWS_ZIP", "")
+TITLE = "Plot Dati"
+# What the Linux tests type, and what the sweep needs: nothing.
+INPUTS = {
+    "series": ["3.7\n", "3.9\n", "nan\n", "inf\n", "1e39\n", "-1\n", "4.1\n", "\n", ""],
+    "histogram": ["3.7\n", "3.9\n", "nan\n", "1e39\n", "-1\n", "4.1\n", "\n", ""],
+    "bifurcation": [""],
+}
+WINDOW_COUNT = {"series": 1, "histogram": 2, "bifurcation": 1}
+
+
+class WineCase(ProgramTest):
+    """Running the .exe under wine beside the Linux programs."""
+
+    bin_dir = WINDOWS_BIN
+
+    def setUp(self):
+        if not WINDOWS_BIN:
+            self.skipTest("VORLANT_WINDOWS_BIN unset: scripts/test-windows sets it")
+        self.screen = xscreen.Screen()
+        self.addCleanup(self.screen.close)
+
+    def start_windows(self, name, **options):
+        return self.start(name + ".exe", bin_dir=self.bin_dir, launcher=("wine",), crlf=True,
+                          **options)
+
+    def assert_same_as_linux(self, name, typed):
+        count = WINDOW_COUNT[name]
+        linux = self.run_to_the_end(self.start(name), typed, count)
+        windows = self.run_to_the_end(self.start_windows(name), typed, count)
+        self.assertEqual(windows[:2], linux[:2])
+        for shown, expected in zip(windows[2], linux[2]):
+            self.assertEqual((shown.width, shown.height), (expected.width, expected.height))
+            self.assertEqual(shown.differing_pixels(expected), 0)
+
+    def run_to_the_end(self, program, typed, count):
+        """Types, reads the whole listing, closes every window; the program's
+        exit code, output and pictures (by width, narrowest first)."""
+        program.type(typed)
+        program.end_input()
+        program.read_until(CLOSING_LINE)
+        windows = self.screen.wait_for_windows(TITLE, count)
+        areas = sorted((self.screen.drawing_area(w), w) for w in windows)
+        by_width = sorted(areas, key=lambda area: area[0][2])
+        pictures = []
+        for area, window in by_width:
+            pictures.append(self.settled_picture(window, area))
+        for _, window in by_width:
+            self.screen.send_close(window)
+        code, output, _ = program.finish(timeout=20)
+        return code, output, pictures
+
+    def settled_picture(self, window, area):
+        """The drawing area once two looks a moment apart agree."""
+        before = self.screen.grab(*area)
+        deadline = time.monotonic() + 5
+        while True:
+            time.sleep(0.2)
+            now = self.screen.grab(*self.screen.drawing_area(window))
+            if now.data == before.data or time.monotonic() > deadline:
+                return now
+            before = now
+
+
+
+class BuiltPrograms(WineCase):
+    def test_outputs_and_pictures_equal_the_linux_builds(self):
+        for name, typed_inputs in INPUTS.items():
+            for typed in typed_inputs:
+                with self.subTest(name=name, typed=typed):
+                    self.assert_same_as_linux(name, typed)
+
+    def test_repaints_when_covered_resized_minimised_and_restored(self):
+        program = self.start_windows("series")
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        [window] = self.screen.wait_for_windows(TITLE, 1)
+        area = self.screen.drawing_area(window)
+        self.assertEqual(area[2:], (700, 350))
+        original = self.settled_picture(window, area)
+
+        def shows(width, height):
+            expected = original.crop(width, height)
+            shown = self.screen.wait_for_picture(window, expected, timeout=5)
+            self.assertEqual(shown.crop(width, height).differing_pixels(expected), 0)
+
+        cover = self.screen.cover(*area)
+        time.sleep(0.2)
+        self.screen.uncover(cover)
+        shows(700, 350)
+        self.screen.resize(window, 400, 200)
+        shows(400, 200)
+        self.screen.resize(window, 700, 350)
+        shows(700, 350)
+        self.screen.minimise(window)
+        self.screen.restore(window)
+        shows(700, 350)
+
+        self.screen.send_close(window)
+        self.assertEqual(program.finish(timeout=20)[0], 0)
+
+    def test_ends_with_its_last_window_and_not_before(self):
+        program = self.start_windows("histogram")
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        first, second = self.screen.wait_for_windows(TITLE, 2)
+        self.screen.send_close(first)
+        time.sleep(1.0)
+        self.assertIsNone(program.process.poll(), "ended with a window still open")
+        self.assertEqual(len(self.screen.windows_titled(TITLE)), 1)
+        self.screen.send_close(second)
+        self.assertEqual(program.finish(timeout=20)[0], 0)
+
+    def test_ctrl_c_in_its_console_ends_it(self):
+        # The terminal sends SIGINT to the whole foreground process group.
+        program = self.start_windows("series", start_new_session=True)
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        self.screen.wait_for_windows(TITLE, 1)
+        os.killpg(program.process.pid, signal.SIGINT)
+        program.finish(timeout=20)
+
+    def test_a_crash_is_no_success(self):
+        crash = os.path.join(WINDOWS_BIN, "..", "tests", "crash.exe")
+        done = subprocess.run(["wine", crash], capture_output=True, timeout=60)
+        self.assertNotEqual(done.returncode, 0)
+
+
+class FromTheZip(WineCase):
+    """The download: the three programs, the README and the licence, in one
+    folder; unzipped, the programs run as the built ones do."""
+
+    FILES = ["vorlant-series.exe", "vorlant-histogram.exe", "vorlant-bifurcation.exe",
+             "README.md", "LICENSE"]
+
+    def setUp(self):
+        if not WINDOWS_ZIP:
+            self.skipTest("VORLANT_WINDOWS_ZIP unset: scripts/test-windows sets it")
+        super().setUp()
+        folder = tempfile.mkdtemp(prefix="vorlant-zip-")
+        self.addCleanup(shutil.rmtree, folder)
+        with zipfile.ZipFile(WINDOWS_ZIP) as download:
+            self.names = download.namelist()
+            download.extractall(folder)
+        self.top = os.path.basename(WINDOWS_ZIP)[:-len(".zip")]
+        self.bin_dir = os.path.join(folder, self.top)
+
+    def test_holds_the_programs_the_readme_and_the_licence(self):
+        self.assertEqual(sorted(self.names), sorted(f"{self.top}/{name}" for name in self.FILES))
+
+    def test_its_programs_run(self):
+        for name, typed in (("series", "3.7\n"), ("histogram", "3.7\n"), ("bifurcation", "")):
+            with self.subTest(name=name):
+                self.assert_same_as_linux(name, typed)
+
+
+if __name__ == "__main__":
+    programs.main()
