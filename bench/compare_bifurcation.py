@@ -1,8 +1,13 @@
-"""Times vorlant-bifurcation against its floor, paired: both run in turn,
-several rounds, each from its start to its closing line, and the peak
-resident memory of each run. Needs an X screen (scripts/bench has one)."""
+"""Times one run of the bifurcation job against another, paired: both run
+in turn, several rounds, each from its start to its closing line, and the
+peak resident memory of each run. A command may carry a launcher before its
+program ("wine vorlant-bifurcation.exe"). Needs an X screen (scripts/bench
+has one).
+
+usage: compare_bifurcation.py COMMAND BASELINE [ROUNDS [GOAL]]"""
 
 import os
+import shlex
 import signal
 import statistics
 import subprocess
@@ -12,17 +17,17 @@ import time
 CLOSING = b" CTRL-C per teminare il programma!!!\n"
 
 
-def run(path, stop_it):
+def run(command):
     start = time.monotonic()
-    process = subprocess.Popen([path], stdout=subprocess.PIPE)
+    process = subprocess.Popen(command, stdout=subprocess.PIPE)
     seen = b""
-    while not seen.endswith(CLOSING):
+    while not seen.replace(b"\r\n", b"\n").endswith(CLOSING):  # a Windows program's CR LF
         chunk = os.read(process.stdout.fileno(), 1 << 16)
         if not chunk:
-            sys.exit(f"{path} ended before its closing line")
+            sys.exit(f"{command} ended before its closing line")
         seen += chunk
     elapsed = time.monotonic() - start
-    if stop_it:
+    if process.poll() is None:  # its window is open
         process.send_signal(signal.SIGTERM)
     process.stdout.close()
     _, _, usage = os.wait4(process.pid, 0)
@@ -30,33 +35,42 @@ def run(path, stop_it):
 
 
 def main():
-    program, floor = sys.argv[1], sys.argv[2]
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    program, baseline = shlex.split(sys.argv[1]), shlex.split(sys.argv[2])
     rounds = int(sys.argv[3]) if len(sys.argv) > 3 else 10
-    times = {program: [], floor: []}
-    memory = {program: [], floor: []}
+    goal = float(sys.argv[4]) if len(sys.argv) > 4 else 1.2
+    names = {id(program): " ".join(os.path.basename(p) for p in program),
+             id(baseline): " ".join(os.path.basename(p) for p in baseline)}
+    times = {id(program): [], id(baseline): []}
+    memory = {id(program): [], id(baseline): []}
     for round_number in range(rounds):
-        order = [(program, True), (floor, False)]
+        order = [program, baseline]
         if round_number % 2:
             order.reverse()
-        for path, stop_it in order:
-            elapsed, peak = run(path, stop_it)
-            times[path].append(elapsed)
-            memory[path].append(peak)
+        for command in order:
+            elapsed, peak = run(command)
+            times[id(command)].append(elapsed)
+            memory[id(command)].append(peak)
             time.sleep(0.2)
     print(f"{rounds} rounds, the two in turn; time from start to the closing line (the sweep, "
           "its 9632 lines and the picture on screen), peak memory over all runs")
-    for path in (program, floor):
-        low, high = min(times[path]), max(times[path])
-        print(f"{os.path.basename(path):22} median {statistics.median(times[path]) * 1e3:7.1f} ms"
-              f"  (range {low * 1e3:.1f} to {high * 1e3:.1f})   peak RSS {max(memory[path]):5.1f} MB")
-    ratio = statistics.median(times[program]) / statistics.median(times[floor])
-    print(f"time ratio (program / floor): {ratio:.2f}  (goal: at most 1.20)")
+    for command in (program, baseline):
+        key = id(command)
+        low, high = min(times[key]), max(times[key])
+        print(f"{names[key]:32} median {statistics.median(times[key]) * 1e3:7.1f} ms"
+              f"  (range {low * 1e3:.1f} to {high * 1e3:.1f})   peak RSS {max(memory[key]):5.1f} MB")
+    ratio = statistics.median(times[id(program)]) / statistics.median(times[id(baseline)])
+    print(f"time ratio ({names[id(program)]} / {names[id(baseline)]}): {ratio:.2f}  "
+          f"(goal: at most {goal:.2f})")
     if ratio < 1:
-        # The floor does a part of the program's work, so it cannot truly be
-        # slower: the difference is smaller than the noise between runs.
-        spread = (max(times[floor]) - min(times[floor])) / statistics.median(times[floor])
-        print(f"  below 1: the floor does only part of the program's work, so the program "
-              f"costs no more than it measurably; runs vary by {spread * 100:.0f}%")
+        # The baseline does a part of the program's work, or the same work,
+        # so the program cannot truly be faster: the difference is noise.
+        spread = (max(times[id(baseline)]) - min(times[id(baseline)])) / statistics.median(
+            times[id(baseline)])
+        print(f"  below 1: the difference is smaller than the noise between runs, which vary "
+              f"by {spread * 100:.0f}%")
+
 
 if __name__ == "__main__":
     main()

@@ -4,6 +4,9 @@
 // corner of a window's drawing area, y growing downwards. Everything drawn is
 // kept in a backing copy and repainted from it; nothing is ever erased. The
 // kit has no input handling beyond closing, moving and resizing windows.
+// It is written once for every platform (kit/windows.cpp); a backend behind
+// kit/platform.h makes the native windows: Xlib on X11 screens and SDL2 on
+// Wayland desktops (Linux), Win32 itself (Windows).
 #pragma once
 
 #include <memory>
