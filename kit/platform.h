@@ -51,11 +51,12 @@ struct Platform {
   // shows once Flush has run.
   void (*Paint)(PlatformWindow* window, const Canvas& canvas, PixelRect area);
   void (*Flush)();
-  // The run ends with this exit code once the events before it are handled:
-  // the last open window has been closed.
+  // The last open window has been closed: the run is to end with this exit
+  // code once the events before it are handled. Null where the run simply
+  // ends then.
   void (*PostQuit)(int exitCode);
   // Waits for the next events and hands them to KitWindowEvent; false, with
-  // the exit code, when the run ends.
+  // the exit code, when the platform has ended the run.
   bool (*DispatchEvents)(int& exitCode);
   // Lets go of the screen; nothing of the backend is used afterwards.
   void (*Stop)();

@@ -26,7 +26,6 @@
 #include <wayland-client-core.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 #include "kit/platform.h"
@@ -41,7 +40,6 @@ namespace {
 struct WaylandState {
   std::vector<PlatformWindow*> windows;
   wl_display* connection = nullptr;  // SDL's, to watch
-  std::optional<int> quitCode;       // the run ends with it
 };
 
 WaylandState& Wayland() {
@@ -167,16 +165,7 @@ bool ConnectionLost(wl_display* connection) {
          (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLERR)));
 }
 
-void PostQuit(int exitCode) { Wayland().quitCode = exitCode; }
-
-bool Ended(int& exitCode) {
-  if (!Wayland().quitCode) return false;
-  exitCode = *Wayland().quitCode;
-  return true;
-}
-
-bool DispatchEvents(int& exitCode) {
-  if (Ended(exitCode)) return false;
+bool DispatchEvents(int&) {
   SDL_Event event;
   wl_display* connection = Wayland().connection;
   if (!connection) {
@@ -189,9 +178,9 @@ bool DispatchEvents(int& exitCode) {
     poll(&socket, 1, WaitMs);
     if (ConnectionLost(connection)) DesktopLost();
   }
-  while (!Wayland().quitCode && SDL_PollEvent(&event))
+  while (SDL_PollEvent(&event))
     if (event.type == SDL_WINDOWEVENT) Handle(event.window);
-  return !Ended(exitCode);
+  return true;
 }
 
 void Stop() {
@@ -202,7 +191,6 @@ void Stop() {
   }
   wayland.windows.clear();
   wayland.connection = nullptr;
-  wayland.quitCode.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
 }
@@ -217,7 +205,7 @@ const Platform& SdlWaylandPlatform() {
                                      IsMinimised,
                                      Paint,
                                      Flush,
-                                     PostQuit,
+                                     nullptr,
                                      DispatchEvents,
                                      Stop};
   return platform;

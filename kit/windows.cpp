@@ -40,6 +40,7 @@ struct KitState {
   bool measured = false;
   std::vector<OpenWindow> openWindows;  // newest first
   Clock::time_point lastPush;
+  std::optional<int> exitCode;  // the run has ended, where the kit ends it
 };
 
 // Never destroyed: program-lifetime windows may still close during exit.
@@ -134,7 +135,12 @@ void SimpleWindow::Close() {
   // After the backend has stopped, its windows are gone with it.
   if (kit.platform) {
     kit.platform->CloseNativeWindow(native_->window);
-    if (kit.openWindows.empty()) kit.platform->PostQuit(0);
+    if (kit.openWindows.empty()) {
+      if (kit.platform->PostQuit)
+        kit.platform->PostQuit(0);
+      else
+        kit.exitCode = 0;
+    }
   }
   native_.reset();
 }
@@ -185,11 +191,12 @@ void ShowPendingDrawing() {
 int RunEventLoop() {
   // With no window, no close can ever end the run.
   if (Kit().openWindows.empty()) return 0;
+  KitState& kit = Kit();
   int exitCode = 0;
   do {
     ShowPendingDrawing();
-  } while (Kit().platform->DispatchEvents(exitCode));
-  return exitCode;
+  } while (kit.platform->DispatchEvents(exitCode) && !kit.exitCode);
+  return kit.exitCode.value_or(exitCode);
 }
 
 void ShutDownKit() {
@@ -197,4 +204,5 @@ void ShutDownKit() {
   while (!kit.openWindows.empty()) kit.openWindows.front().window->Close();
   if (kit.platform) kit.platform->Stop();
   kit.platform = nullptr;
+  kit.exitCode.reset();
 }

@@ -32,7 +32,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "kit/platform.h"
@@ -71,7 +70,6 @@ struct X11State {
   Atom utf8 = None;
   std::vector<PlatformWindow*> windows;
   std::vector<std::uint32_t> converted;  // scratch for screens of other formats
-  std::optional<int> quitCode;           // the run ends with it
 };
 
 X11State& X11() {
@@ -374,29 +372,20 @@ void Handle(const XEvent& event) {
   }
 }
 
-void PostQuit(int exitCode) { X11().quitCode = exitCode; }
-
-bool Ended(int& exitCode) {
-  if (!X11().quitCode) return false;
-  exitCode = *X11().quitCode;
-  return true;
-}
-
-bool DispatchEvents(int& exitCode) {
+bool DispatchEvents(int&) {
   Display* display = X11().display;
-  if (Ended(exitCode)) return false;
   // XPending sends what is buffered first; with nothing queued, sleep until
   // the server sends something.
   if (XPending(display) == 0) {
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, -1);
   }
-  while (!X11().quitCode && XPending(display) > 0) {
+  while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     Handle(event);
   }
-  return !Ended(exitCode);
+  return true;
 }
 
 void Stop() {
@@ -405,7 +394,6 @@ void Stop() {
   x11.windows.clear();
   if (x11.display) XCloseDisplay(x11.display);
   x11.display = nullptr;
-  x11.quitCode.reset();
 }
 
 }  // namespace
@@ -418,7 +406,7 @@ const Platform& X11Platform() {
                                      IsMinimised,
                                      Paint,
                                      Flush,
-                                     PostQuit,
+                                     nullptr,
                                      DispatchEvents,
                                      Stop};
   return platform;
