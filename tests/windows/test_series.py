@@ -64,6 +64,15 @@ class SeriesProgram(ProgramTest):
         for named in ("X11 o Wayland", "DISPLAY", "WAYLAND_DISPLAY"):
             self.assertIn(named, errors)
 
+    def test_a_screen_that_does_not_answer_is_named(self):
+        env = dict(os.environ, DISPLAY=":999", WAYLAND_DISPLAY="")
+        program = self.start("series", env)
+        program.end_input()
+        code, output, errors = program.finish()
+        self.assertEqual((code, output), (1, ""))
+        self.assertEqual(errors, 'impossibile aprire le finestre: lo schermo X11 ":999" non '
+                                 "risponde\n")
+
 
 if __name__ == "__main__":
     programs.main()
