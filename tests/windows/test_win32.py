@@ -94,7 +94,10 @@ class BuiltPrograms(WineCase):
         program.read_until(CLOSING_LINE)
         [window] = self.screen.wait_for_windows(TITLE, 1)
         area = self.screen.drawing_area(window)
-        self.assertEqual(area[2:], (700, 350))
+        # The outer corner at 3 cm, (105, 105); wine's frame round the
+        # drawing area is 4 pixels wide with a title bar of 23, and openbox
+        # adds its own outside that.
+        self.assertEqual(area, (109, 128, 700, 350))
         original = self.settled_picture(window, area)
 
         def shows(width, height):
