@@ -5,6 +5,7 @@ shown in an X server of the test's own, which the test looks at and clicks
 into."""
 
 import os
+import re
 import signal
 import time
 
@@ -75,6 +76,13 @@ class OnWayland(ProgramTest):
 
         button = close_button(self.screen.grab(), x, y, width)
         self.assertIsNotNone(button, "the window has no title bar")
+        # libdecor draws the title bar with the plugin it prefers among those
+        # installed; a run can name the one it means to test.
+        with open(f"/proc/{program.process.pid}/maps") as maps:
+            plugins = set(re.findall(r"/plugins-1/libdecor-(\w+)\.so", maps.read()))
+        wanted = os.environ.get("VORLANT_DECORATION_PLUGIN")
+        if wanted:
+            self.assertEqual(plugins, {wanted}, "another title bar plugin")
         self.screen.click(*button, via=[(x + width // 2, button[1])])
         self.assertEqual(program.finish(), (0, expected, ""))
 
