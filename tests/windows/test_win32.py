@@ -25,6 +25,9 @@ INPUTS = {
     "bifurcation": [""],
 }
 WINDOW_COUNT = {"series": 1, "histogram": 2, "bifurcation": 1}
+# What every Windows has; a program linked statically needs no more (no
+# compiler runtime such as libstdc++-6.dll or libwinpthread-1.dll).
+WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
 
 
 class WineCase(ProgramTest):
@@ -168,6 +171,17 @@ class FromTheZip(WineCase):
 
     def test_holds_the_programs_the_readme_and_the_licence(self):
         self.assertEqual(sorted(self.names), sorted(f"{self.top}/{name}" for name in self.FILES))
+
+    def test_its_programs_need_only_windows_own_dlls(self):
+        for name in self.FILES[:3]:
+            with self.subTest(name=name):
+                dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
+                                       os.path.join(self.bin_dir, name)],
+                                      capture_output=True, text=True, check=True).stdout
+                imported = {line.split(":", 1)[1].strip().lower()
+                            for line in dump.splitlines() if "DLL Name:" in line}
+                self.assertIn("kernel32.dll", imported)
+                self.assertLessEqual(imported, WINDOWS_DLLS)
 
     def test_its_programs_run(self):
         for name, typed in (("series", "3.7\n"), ("histogram", "3.7\n"), ("bifurcation", "")):
