@@ -8,7 +8,7 @@
 int StartUp() {
   std::string problem;
   if (!PrepareKit(problem)) {
-    std::cerr << "impossibile aprire le finestre: " << problem << std::endl;
+    std::cerr << problem << std::endl;
     return 1;
   }
   ExperimentMain();

@@ -5,8 +5,8 @@
 // kept in a backing copy and repainted from it; nothing is ever erased. The
 // kit has no input handling beyond closing, moving and resizing windows.
 // It is written once for every platform (kit/windows.cpp); a backend behind
-// kit/platform.h makes the native windows: Xlib on X11 screens and SDL2 on
-// Wayland desktops (Linux), Win32 itself (Windows).
+// kit/platform.h makes the native windows: Xlib on X11 screens and
+// wayland-client on Wayland desktops (Linux), Win32 itself (Windows).
 #pragma once
 
 #include <memory>
@@ -79,7 +79,8 @@ class RectangleFigure {
 };
 
 // Connects to the screen and measures PixelsPerCm. Returns false, with the
-// reason in `problem`, when no screen the kit can draw on is reached.
+// line a user reads in `problem`, when no screen the kit can draw on is
+// reached.
 bool PrepareKit(std::string& problem);
 
 // Puts everything drawn so far on the screen now.

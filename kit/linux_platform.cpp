@@ -7,7 +7,7 @@
 #include "kit/sdl_wayland_platform.h"
 #include "kit/x11_platform.h"
 
-const Platform* ChoosePlatform(std::string& problem) {
+const Platform* ChoosePlatform() {
   switch (ChooseScreen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
     case ScreenChoice::X11:
       return &X11Platform();
@@ -16,8 +16,5 @@ const Platform* ChoosePlatform(std::string& problem) {
     case ScreenChoice::None:
       break;
   }
-  problem =
-      "serve un desktop X11 o Wayland in funzione (DISPLAY o WAYLAND_DISPLAY non indica nessuno "
-      "schermo)";
   return nullptr;
 }

@@ -1,52 +1,95 @@
-// The contract between the kit's shared code (kit/windows.cpp) and a
-// platform backend. A backend makes native windows, shows areas of a backing
-// copy in them, measures the screen and waits for the next events, which it
-// hands to KitWindowEvent. The window list, the backing copies, merging and
-// pushing what is drawn and the centimetre rules are the shared code's.
+// The contract between the kit's shared code and a platform backend. A
+// backend makes native windows, shows areas of a backing copy in them,
+// measures the screen and waits for the next events. It reports facts: the
+// size the system gave a window, an area the system lost, a move, a close
+// asked for, a screen that is gone. The shared code (kit/windows.cpp) keeps
+// the window list and each window's record, and decides what a fact means:
+// a repaint, a new layout, the end of the run, and the words a user reads.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "kit/canvas.h"
 
-struct PlatformWindow;  // a backend's own native window
+struct PlatformWindow;  // a backend's own state of one native window
+
+// A backend's name for one of its windows, as its events carry it: an X
+// window id, a Wayland surface's address, a window handle.
+using NativeId = std::uintptr_t;
 
 struct WindowPlacement {
   // The outer top-left corner on the screen; none: where the system puts it.
   std::optional<int> x;
   std::optional<int> y;
-  int width;  // the drawing area
+  int width;  // the drawing area asked for
   int height;
 };
 
+// A native window as the system made it and first showed it.
+struct NativeWindow {
+  PlatformWindow* state = nullptr;  // null: no window was made
+  NativeId id = 0;
+  int width = 0;  // the drawing area the system gave it, in pixels
+  int height = 0;
+};
+
 enum class WindowEventKind {
-  Exposed,     // the window's picture is lost: paint it again
-  Resized,     // the drawing area is now width x height pixels
+  Resized,     // the system gave the drawing area x by y pixels
+  Lost,        // the system lost this area of the window's picture
   Moved,       // the drawing area is now at x, y on the screen
-  CloseAsked,  // the user closed the window
+  Minimised,   // the window is an icon now, or hidden
+  Restored,    // the window is shown again
+  CloseAsked,  // the user asked to close the window
 };
 
 struct WindowEvent {
-  PlatformWindow* window;
+  NativeId window;
   WindowEventKind kind;
-  int x = 0;  // Moved: x, y; Resized: width, height
-  int y = 0;
+  int x = 0;         // Moved: the place; Resized: the width
+  int y = 0;         // ... and the height
+  PixelRect area{};  // Lost
 };
 
 // Defined by the shared code; a backend calls it for every event of a
-// window it made.
+// window it made, also for windows the kit may have closed meanwhile.
 void KitWindowEvent(const WindowEvent& event);
 
+// The backend's state of the kit's open window with that id; null for any
+// other id (a window already closed, or not the kit's).
+PlatformWindow* FindPlatformWindow(NativeId id);
+
+enum class ScreenKind { X11, Wayland, Windows, Null };
+
+// Why a backend cannot use the screen it was pointed at.
+struct ScreenRefusal {
+  enum class Reason {
+    NotAnswering,  // no connection could be made
+    NoTrueColour,  // X11: the screen's default visual cannot show the picture
+  };
+  Reason reason;
+  std::string screenName{};   // DISPLAY's or WAYLAND_DISPLAY's value
+  int depth = 0;              // NoTrueColour: the default visual's depth
+  std::string visualClass{};  // ... and its class (PseudoColor, DirectColor, ...)
+};
+
+// The connection with the screen broke: one line on standard error and the
+// process ends with exit code 1 at once, without static destructors, which
+// would talk to the dead connection. Safe in a signal handler.
+[[noreturn]] void ScreenLost();
+
+// A backend's table, filled by field name.
 struct Platform {
-  // Connects to the screen; false, with the reason, when it cannot be used.
-  bool (*Start)(std::string& problem);
+  ScreenKind screen;
+  // Connects to the screen; the refusal when it cannot be used.
+  std::optional<ScreenRefusal> (*Start)();
   // The screen's width in pixels, for PixelsPerCm.
   int (*ScreenWidthPixels)();
-  // A shown native window with a white drawing area; null if none was made.
-  PlatformWindow* (*OpenNativeWindow)(const std::string& title, const WindowPlacement& placement);
+  // A shown native window with a white drawing area, and the size the
+  // system gave it while it was made and shown.
+  NativeWindow (*OpenNativeWindow)(const std::string& title, const WindowPlacement& placement);
   void (*CloseNativeWindow)(PlatformWindow* window);
-  bool (*IsMinimised)(PlatformWindow* window);
   // Copies the area of the backing copy into the window's drawing area; it
   // shows once Flush has run.
   void (*Paint)(PlatformWindow* window, const Canvas& canvas, PixelRect area);
@@ -62,6 +105,9 @@ struct Platform {
   void (*Stop)();
 };
 
-// The backend this system uses for the screen it has, chosen when the kit is
-// prepared; null, with the reason, when no screen is named.
-const Platform* ChoosePlatform(std::string& problem);
+// The backend for the screen this system names; null when it names none.
+const Platform* ChoosePlatform();
+
+// PrepareKit on the given backend rather than the system's (the tests' null
+// one).
+bool PrepareKitOn(const Platform& platform, std::string& problem);

@@ -26,19 +26,17 @@
 #include <wayland-client-core.h>
 
 #include <algorithm>
-#include <vector>
+#include <cstdlib>
 
 #include "kit/platform.h"
 
 struct PlatformWindow {
   SDL_Window* window;
-  Uint32 id;
 };
 
 namespace {
 
 struct WaylandState {
-  std::vector<PlatformWindow*> windows;
   wl_display* connection = nullptr;  // SDL's, to watch
 };
 
@@ -51,20 +49,17 @@ void SetHint(const char* name, const char* value) {
   SDL_SetHintWithPriority(name, value, SDL_HINT_OVERRIDE);
 }
 
-const char* const NoDesktop = "il desktop Wayland indicato da WAYLAND_DISPLAY non risponde";
-
-bool Start(std::string& problem) {
+std::optional<ScreenRefusal> Start() {
   SetHint(SDL_HINT_VIDEODRIVER, "wayland");
   SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    problem = NoDesktop;
-    return false;
-  }
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    return ScreenRefusal{.reason = ScreenRefusal::Reason::NotAnswering,
+                         .screenName = std::getenv("WAYLAND_DISPLAY")};
   SDL_StopTextInput();  // the windows take no typing
-  return true;
+  return std::nullopt;
 }
 
 int ScreenWidthPixels() {
@@ -79,25 +74,18 @@ void WatchConnection(SDL_Window* window) {
     Wayland().connection = info.info.wl.display;
 }
 
-PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
+NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   SDL_Window* window =
       SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                        placement.width, placement.height, SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE);
-  if (!window) return nullptr;
+  if (!window) return {};
   if (!Wayland().connection) WatchConnection(window);
-  auto* platformWindow = new PlatformWindow{window, SDL_GetWindowID(window)};
-  Wayland().windows.push_back(platformWindow);
-  return platformWindow;
+  return {new PlatformWindow{window}, SDL_GetWindowID(window), placement.width, placement.height};
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
-  std::erase(Wayland().windows, window);
   SDL_DestroyWindow(window->window);
   delete window;
-}
-
-bool IsMinimised(PlatformWindow* window) {
-  return (SDL_GetWindowFlags(window->window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
 void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
@@ -119,42 +107,41 @@ void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
 
 void Flush() {}
 
-PlatformWindow* WindowWithId(Uint32 id) {
-  for (PlatformWindow* window : Wayland().windows)
-    if (window->id == id) return window;
-  return nullptr;
-}
+constexpr PixelRect Everything{0, 0, MaxWindowPixels, MaxWindowPixels};
 
 void Handle(const SDL_WindowEvent& event) {
-  PlatformWindow* window = WindowWithId(event.windowID);
+  const NativeId id = event.windowID;
+  PlatformWindow* window = FindPlatformWindow(id);
   if (!window) return;  // a late event of a window already destroyed
   switch (event.event) {
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_SHOWN:
+      KitWindowEvent({.window = id, .kind = WindowEventKind::Lost, .area = Everything});
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      KitWindowEvent({id, WindowEventKind::Minimised});
+      break;
     case SDL_WINDOWEVENT_RESTORED:
-      KitWindowEvent({window, WindowEventKind::Exposed});
+      KitWindowEvent({id, WindowEventKind::Restored});
+      KitWindowEvent({.window = id, .kind = WindowEventKind::Lost, .area = Everything});
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:
-      // The event's size may be in points; the surface's is in pixels.
-      if (SDL_Surface* screen = SDL_GetWindowSurface(window->window))
-        KitWindowEvent({window, WindowEventKind::Resized, screen->w, screen->h});
+      // The event's size may be in points; the surface's is in pixels. A
+      // new surface holds no picture.
+      if (SDL_Surface* screen = SDL_GetWindowSurface(window->window)) {
+        KitWindowEvent({id, WindowEventKind::Resized, screen->w, screen->h});
+        KitWindowEvent({.window = id, .kind = WindowEventKind::Lost, .area = Everything});
+      }
       break;
     case SDL_WINDOWEVENT_MOVED:
-      KitWindowEvent({window, WindowEventKind::Moved, event.data1, event.data2});
+      KitWindowEvent({id, WindowEventKind::Moved, event.data1, event.data2});
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      KitWindowEvent({window, WindowEventKind::CloseAsked});
+      KitWindowEvent({id, WindowEventKind::CloseAsked});
       break;
     default:
       break;
   }
-}
-
-[[noreturn]] void DesktopLost() {
-  static const char message[] =
-      "impossibile continuare: la connessione con il desktop Wayland si e' interrotta\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
-  _exit(1);
 }
 
 // Whether the compositor has hung up on the connection, without reading
@@ -176,7 +163,7 @@ bool DispatchEvents(int&) {
     wl_display_flush(connection);
     pollfd socket{wl_display_get_fd(connection), POLLIN, 0};
     poll(&socket, 1, WaitMs);
-    if (ConnectionLost(connection)) DesktopLost();
+    if (ConnectionLost(connection)) ScreenLost();
   }
   while (SDL_PollEvent(&event))
     if (event.type == SDL_WINDOWEVENT) Handle(event.window);
@@ -184,13 +171,7 @@ bool DispatchEvents(int&) {
 }
 
 void Stop() {
-  WaylandState& wayland = Wayland();
-  for (PlatformWindow* window : wayland.windows) {
-    SDL_DestroyWindow(window->window);
-    delete window;
-  }
-  wayland.windows.clear();
-  wayland.connection = nullptr;
+  Wayland().connection = nullptr;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
 }
@@ -198,15 +179,17 @@ void Stop() {
 }  // namespace
 
 const Platform& SdlWaylandPlatform() {
-  static constexpr Platform platform{Start,
-                                     ScreenWidthPixels,
-                                     OpenNativeWindow,
-                                     CloseNativeWindow,
-                                     IsMinimised,
-                                     Paint,
-                                     Flush,
-                                     nullptr,
-                                     DispatchEvents,
-                                     Stop};
+  static constexpr Platform platform{
+      .screen = ScreenKind::Wayland,
+      .Start = Start,
+      .ScreenWidthPixels = ScreenWidthPixels,
+      .OpenNativeWindow = OpenNativeWindow,
+      .CloseNativeWindow = CloseNativeWindow,
+      .Paint = Paint,
+      .Flush = Flush,
+      .PostQuit = nullptr,
+      .DispatchEvents = DispatchEvents,
+      .Stop = Stop,
+  };
   return platform;
 }

@@ -7,19 +7,18 @@
 //   gives the screen's width (HORZRES); it never enters the kit's list;
 // - placement: the outer corner at the position (CW_USEDEFAULT without
 //   one), the outer size made from the drawing area's by AdjustWindowRect;
+//   the drawing area the window got is its client rectangle once made and
+//   shown (Windows keeps a window within the screen);
 // - painting: the area of the backing copy, a top-down 32-bit DIB as it is,
 //   straight onto the window's device context;
-// - the window procedure: WM_PAINT repaints from the backing copy, WM_MOVE
-//   and WM_SIZE (not while minimised) record, WM_DESTROY closes the window;
+// - the window procedure: WM_PAINT reports the area to paint again, WM_MOVE
+//   the place, WM_SIZE the size or the minimising, WM_DESTROY the close;
 //   everything else, and every message of a window not in the list, goes to
 //   DefWindowProcA;
 // - the loop: GetMessageA, TranslateMessage, DispatchMessageA until the quit
 //   message, posted with 0 when the last window has been closed;
 // - CTRL-C: the console's default handling ends the process.
 #include <windows.h>
-
-#include <algorithm>
-#include <vector>
 
 #include "kit/platform.h"
 
@@ -35,7 +34,6 @@ constexpr DWORD Style = WS_OVERLAPPEDWINDOW;
 
 struct Win32State {
   HINSTANCE instance = nullptr;
-  std::vector<PlatformWindow*> windows;
 };
 
 Win32State& Win32() {
@@ -43,42 +41,46 @@ Win32State& Win32() {
   return *state;
 }
 
-PlatformWindow* WindowWithHandle(HWND handle) {
-  for (PlatformWindow* window : Win32().windows)
-    if (window->handle == handle) return window;
-  return nullptr;
-}
+NativeId IdOf(HWND handle) { return reinterpret_cast<NativeId>(handle); }
 
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  PlatformWindow* window = WindowWithHandle(handle);
+  const NativeId id = IdOf(handle);
+  PlatformWindow* window = FindPlatformWindow(id);
   if (!window) return DefWindowProcA(handle, message, wParam, lParam);
   switch (message) {
     case WM_PAINT: {
       PAINTSTRUCT paint;
       BeginPaint(handle, &paint);
-      KitWindowEvent({window, WindowEventKind::Exposed});
+      const RECT& lost = paint.rcPaint;
+      KitWindowEvent({.window = id,
+                      .kind = WindowEventKind::Lost,
+                      .area = {lost.left, lost.top, lost.right, lost.bottom}});
       EndPaint(handle, &paint);
       return 0;
     }
     case WM_MOVE:
-      KitWindowEvent({window, WindowEventKind::Moved, static_cast<short>(LOWORD(lParam)),
+      KitWindowEvent({id, WindowEventKind::Moved, static_cast<short>(LOWORD(lParam)),
                       static_cast<short>(HIWORD(lParam))});
       return 0;
     case WM_SIZE:
-      if (wParam != SIZE_MINIMIZED)
-        KitWindowEvent({window, WindowEventKind::Resized, LOWORD(lParam), HIWORD(lParam)});
+      if (wParam == SIZE_MINIMIZED) {
+        KitWindowEvent({id, WindowEventKind::Minimised});
+      } else {
+        KitWindowEvent({id, WindowEventKind::Restored});
+        KitWindowEvent({id, WindowEventKind::Resized, LOWORD(lParam), HIWORD(lParam)});
+      }
       return 0;
     case WM_DESTROY:
       // The kit closes the window object, which must not destroy it again.
       window->destroying = true;
-      KitWindowEvent({window, WindowEventKind::CloseAsked});
+      KitWindowEvent({id, WindowEventKind::CloseAsked});
       return 0;
     default:
       return DefWindowProcA(handle, message, wParam, lParam);
   }
 }
 
-bool Start(std::string&) {
+std::optional<ScreenRefusal> Start() {
   Win32State& win32 = Win32();
   SetProcessDPIAware();
   win32.instance = GetModuleHandleA(nullptr);
@@ -91,7 +93,7 @@ bool Start(std::string&) {
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = ClassName;
   RegisterClassA(&windowClass);  // its result does not matter: windows of it may fail instead
-  return true;
+  return std::nullopt;
 }
 
 int ScreenWidthPixels() {
@@ -105,7 +107,7 @@ int ScreenWidthPixels() {
   return width;
 }
 
-PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
+NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   RECT outer{0, 0, placement.width, placement.height};
   AdjustWindowRect(&outer, Style, FALSE);
   const bool placed = placement.x && placement.y;
@@ -113,20 +115,18 @@ PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement
       CreateWindowExA(0, ClassName, title.c_str(), Style, placed ? *placement.x : CW_USEDEFAULT,
                       placed ? *placement.y : CW_USEDEFAULT, outer.right - outer.left,
                       outer.bottom - outer.top, nullptr, nullptr, Win32().instance, nullptr);
-  if (!handle) return nullptr;
-  auto* window = new PlatformWindow{handle};
-  Win32().windows.push_back(window);
+  if (!handle) return {};
   ShowWindow(handle, SW_SHOWNORMAL);
-  return window;
+  RECT client{};
+  GetClientRect(handle, &client);
+  return {new PlatformWindow{handle}, IdOf(handle), client.right - client.left,
+          client.bottom - client.top};
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
-  std::erase(Win32().windows, window);
   if (!window->destroying) ::DestroyWindow(window->handle);
   delete window;
 }
-
-bool IsMinimised(PlatformWindow* window) { return IsIconic(window->handle) != 0; }
 
 void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
   area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
@@ -165,24 +165,22 @@ bool DispatchEvents(int& exitCode) {
   return true;
 }
 
-void Stop() {
-  Win32State& win32 = Win32();
-  for (PlatformWindow* window : win32.windows) delete window;
-  win32.windows.clear();
-}
+void Stop() {}
 
 }  // namespace
 
-const Platform* ChoosePlatform(std::string&) {
-  static constexpr Platform platform{Start,
-                                     ScreenWidthPixels,
-                                     OpenNativeWindow,
-                                     CloseNativeWindow,
-                                     IsMinimised,
-                                     Paint,
-                                     Flush,
-                                     PostQuit,
-                                     DispatchEvents,
-                                     Stop};
+const Platform* ChoosePlatform() {
+  static constexpr Platform platform{
+      .screen = ScreenKind::Windows,
+      .Start = Start,
+      .ScreenWidthPixels = ScreenWidthPixels,
+      .OpenNativeWindow = OpenNativeWindow,
+      .CloseNativeWindow = CloseNativeWindow,
+      .Paint = Paint,
+      .Flush = Flush,
+      .PostQuit = PostQuit,
+      .DispatchEvents = DispatchEvents,
+      .Stop = Stop,
+  };
   return &platform;
 }

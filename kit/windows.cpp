@@ -1,28 +1,40 @@
 // The kit's windows, written once for every platform: the list of open
-// windows, their backing copies, merging what is drawn and pushing it to the
+// windows and each one's record (its backend state, size, place, minimised
+// or not, and backing copy), merging what is drawn and pushing it to the
 // screen at most every 10 ms (and before every wait, and when a plot is
-// done), the sizes and places in pixels, repainting, and the end of the run
-// when the last window closes. A backend (kit/platform.h) does the rest.
+// done), what an event means (a size that has not changed, or a move,
+// repaints nothing; only what the system lost is painted again), and the
+// end of the run when the last window closes or the screen is lost. A
+// backend (kit/platform.h) does the rest.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "kit/ezwin.h"
 #include "kit/platform.h"
+#include "kit/screen_messages.h"
 
 int PixelsPerCm = 1;
 
 struct SimpleWindow::Native {
-  PlatformWindow* window;
+  PlatformWindow* state;
+  NativeId id;
   Canvas canvas;
   int widthPixels;  // the drawing area's recorded size
   int heightPixels;
   int xPixels = 0;  // the drawing area's recorded place on the screen
   int yPixels = 0;
-  PixelRect pending;  // drawn, not yet pushed to the screen
+  bool minimised = false;
+  PixelRect pending;  // drawn or lost, not yet pushed to the screen
 
-  Native(PlatformWindow* w, int width, int height)
-      : window(w), canvas(width, height), widthPixels(width), heightPixels(height) {}
+  Native(const NativeWindow& made, int width, int height)
+      : state(made.state),
+        id(made.id),
+        canvas(width, height),
+        widthPixels(canvas.Width()),
+        heightPixels(canvas.Height()) {}
 };
 
 namespace {
@@ -36,7 +48,8 @@ struct OpenWindow {
 };
 
 struct KitState {
-  const Platform* platform = nullptr;  // while prepared
+  const Platform* platform = nullptr;    // while prepared
+  ScreenKind screen = ScreenKind::Null;  // the last one prepared, for ScreenLost
   bool measured = false;
   std::vector<OpenWindow> openWindows;  // newest first
   Clock::time_point lastPush;
@@ -55,24 +68,25 @@ PixelRect WholeOf(const SimpleWindow::Native& native) {
 
 void Push(SimpleWindow::Native& native) {
   if (native.pending.IsEmpty()) return;
-  Kit().platform->Paint(native.window, native.canvas, native.pending);
+  Kit().platform->Paint(native.state, native.canvas, native.pending);
   native.pending = {};
 }
 
 void RecordSize(SimpleWindow::Native& native, int widthPixels, int heightPixels) {
-  if (Kit().platform->IsMinimised(native.window) || widthPixels <= 0 || heightPixels <= 0) return;
-  native.widthPixels = widthPixels;
-  native.heightPixels = heightPixels;
+  if (native.minimised || widthPixels <= 0 || heightPixels <= 0) return;
+  if (widthPixels == native.widthPixels && heightPixels == native.heightPixels) return;
+  native.widthPixels = std::min(widthPixels, MaxWindowPixels);
+  native.heightPixels = std::min(heightPixels, MaxWindowPixels);
   // The backing copy only grows: shrinking and growing again loses nothing.
-  const int keptWidth = std::max(native.canvas.Width(), widthPixels);
-  const int keptHeight = std::max(native.canvas.Height(), heightPixels);
+  const int keptWidth = std::max(native.canvas.Width(), native.widthPixels);
+  const int keptHeight = std::max(native.canvas.Height(), native.heightPixels);
   if (keptWidth != native.canvas.Width() || keptHeight != native.canvas.Height())
     native.canvas.Resize(keptWidth, keptHeight);
 }
 
-OpenWindow* FindOpenWindow(const PlatformWindow* window) {
+OpenWindow* FindOpenWindow(NativeId id) {
   for (OpenWindow& open : Kit().openWindows)
-    if (open.native->window == window) return &open;
+    if (open.native->id == id) return &open;
   return nullptr;
 }
 
@@ -95,19 +109,37 @@ void KitWindowEvent(const WindowEvent& event) {
   switch (event.kind) {
     case WindowEventKind::Resized:
       RecordSize(native, event.x, event.y);
-      [[fallthrough]];
-    case WindowEventKind::Exposed:
-      native.pending = WholeOf(native);
+      break;
+    case WindowEventKind::Lost:
+      native.pending = Union(native.pending, Intersection(event.area, WholeOf(native)));
       Push(native);
       break;
     case WindowEventKind::Moved:
       native.xPixels = event.x;
       native.yPixels = event.y;
       break;
+    case WindowEventKind::Minimised:
+      native.minimised = true;
+      break;
+    case WindowEventKind::Restored:
+      native.minimised = false;
+      break;
     case WindowEventKind::CloseAsked:
       open->window->Close();
       break;
   }
+}
+
+PlatformWindow* FindPlatformWindow(NativeId id) {
+  const OpenWindow* open = FindOpenWindow(id);
+  return open ? open->native->state : nullptr;
+}
+
+void ScreenLost() {
+  const char* text = LostText(Kit().screen);
+  [[maybe_unused]] const auto written =
+      write(STDERR_FILENO, text, std::char_traits<char>::length(text));
+  _exit(1);
 }
 
 SimpleWindow::SimpleWindow(std::string title, float widthCm, float heightCm, Position position)
@@ -120,9 +152,13 @@ void SimpleWindow::Open() {
   if (native_ || !platform) return;
   const WindowPlacement placement{PlacementPixels(position_.x), PlacementPixels(position_.y),
                                   SizePixels(widthCm_), SizePixels(heightCm_)};
-  PlatformWindow* window = platform->OpenNativeWindow(title_, placement);
-  if (!window) return;
-  native_ = std::make_unique<Native>(window, placement.width, placement.height);
+  const NativeWindow made = platform->OpenNativeWindow(title_, placement);
+  if (!made.state) return;
+  // The drawing area the system gave the window, which may not be the one
+  // asked for (a tiling window manager's); the plot is laid out in it.
+  const bool sized = made.width > 0 && made.height > 0;
+  native_ = std::make_unique<Native>(made, sized ? made.width : placement.width,
+                                     sized ? made.height : placement.height);
   Kit().openWindows.insert(Kit().openWindows.begin(), {this, native_.get()});
   native_->pending = WholeOf(*native_);
   Push(*native_);
@@ -134,7 +170,7 @@ void SimpleWindow::Close() {
   std::erase_if(kit.openWindows, [this](const OpenWindow& open) { return open.window == this; });
   // After the backend has stopped, its windows are gone with it.
   if (kit.platform) {
-    kit.platform->CloseNativeWindow(native_->window);
+    kit.platform->CloseNativeWindow(native_->state);
     if (kit.openWindows.empty()) {
       if (kit.platform->PostQuit)
         kit.platform->PostQuit(0);
@@ -167,17 +203,30 @@ void SimpleWindow::ShowArea(PixelRect area) {
   if (Clock::now() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
 }
 
-bool PrepareKit(std::string& problem) {
+bool PrepareKitOn(const Platform& platform, std::string& problem) {
   KitState& kit = Kit();
   if (kit.platform) return true;
-  const Platform* platform = ChoosePlatform(problem);
-  if (!platform || !platform->Start(problem)) return false;
-  kit.platform = platform;
+  kit.screen = platform.screen;
+  if (const std::optional<ScreenRefusal> refusal = platform.Start()) {
+    problem = RefusalText(platform.screen, *refusal);
+    return false;
+  }
+  kit.platform = &platform;
   if (!kit.measured) {
-    PixelsPerCm = PixelsPerCmForScreen(platform->ScreenWidthPixels());
+    PixelsPerCm = PixelsPerCmForScreen(platform.ScreenWidthPixels());
     kit.measured = true;
   }
   return true;
+}
+
+bool PrepareKit(std::string& problem) {
+  if (Kit().platform) return true;
+  const Platform* platform = ChoosePlatform();
+  if (!platform) {
+    problem = NoScreenText();
+    return false;
+  }
+  return PrepareKitOn(*platform, problem);
 }
 
 void ShowPendingDrawing() {

@@ -8,8 +8,12 @@
 // - painting: the area of the backing copy goes to the window with one
 //   XPutImage, straight from the backing copy's pixels on 24-bit screens,
 //   converted on the others;
-// - events: Expose, ConfigureNotify (size and place), Map/UnmapNotify
-//   (minimised or not), and WM_DELETE_WINDOW, the window manager's close;
+// - the size the window got: the ConfigureNotify events up to its
+//   MapNotify, which a window manager sends when it sizes the window itself
+//   (tiling ones do);
+// - events, reported as facts: the area an Expose lost, ConfigureNotify
+//   (size and place), Map/UnmapNotify (shown or minimised), and
+//   WM_DELETE_WINDOW, the window manager's close;
 // - waiting: poll() on the X connection; the kit has one connection only,
 //   and sends itself nothing;
 // - errors: a request about a window the server already destroyed is
@@ -39,7 +43,7 @@
 struct PlatformWindow {
   Window id;
   bool reparented = false;  // inside a window manager's frame
-  bool minimised = false;
+  PixelRect exposed{};      // Expose areas up to the last of a series
 };
 
 namespace {
@@ -68,7 +72,6 @@ struct X11State {
   Atom netWmName = None;
   Atom netWmPid = None;
   Atom utf8 = None;
-  std::vector<PlatformWindow*> windows;
   std::vector<std::uint32_t> converted;  // scratch for screens of other formats
 };
 
@@ -79,12 +82,7 @@ X11State& X11() {
 
 // Xlib's own handler exits through the static destructors, and those would
 // talk to the dead connection.
-int ScreenLost(Display*) {
-  static const char message[] =
-      "impossibile continuare: la connessione con lo schermo X11 si e' interrotta\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, message, sizeof message - 1);
-  _exit(1);
-}
+int ConnectionBroken(Display*) { ScreenLost(); }
 
 // A window destroyed by the kit may still be named by a request in flight;
 // Xlib's default handler would end the program for that.
@@ -96,8 +94,7 @@ int IgnoreError(Display*, XErrorEvent*) { return 0; }
 void PipeBroken(int signalNumber) {
   if (Display* display = X11().display) {
     pollfd connection{ConnectionNumber(display), 0, 0};
-    if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR)))
-      ScreenLost(display);
+    if (poll(&connection, 1, 0) > 0 && (connection.revents & (POLLHUP | POLLERR))) ScreenLost();
   }
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -133,6 +130,25 @@ int BitsPerPixel(Display* display, int depth) {
   return bits;
 }
 
+const char* VisualClassName(int visualClass) {
+  switch (visualClass) {
+    case StaticGray:
+      return "StaticGray";
+    case GrayScale:
+      return "GrayScale";
+    case StaticColor:
+      return "StaticColor";
+    case PseudoColor:
+      return "PseudoColor";
+    case TrueColor:
+      return "TrueColor";
+    case DirectColor:
+      return "DirectColor";
+    default:
+      return "sconosciuto";
+  }
+}
+
 // Whether the screen's default visual is one the kit can draw on, and how.
 bool ReadPixelFormat(X11State& x11) {
   Visual* visual = x11.visual;
@@ -149,32 +165,31 @@ bool ReadPixelFormat(X11State& x11) {
   return true;
 }
 
-bool Start(std::string& problem) {
+std::optional<ScreenRefusal> Start() {
   X11State& x11 = X11();
   x11.display = XOpenDisplay(nullptr);
-  if (!x11.display) {
-    problem = std::string("lo schermo X11 \"") + std::getenv("DISPLAY") + "\" non risponde";
-    return false;
-  }
-  XSetIOErrorHandler(ScreenLost);
+  if (!x11.display)
+    return ScreenRefusal{.reason = ScreenRefusal::Reason::NotAnswering,
+                         .screenName = std::getenv("DISPLAY")};
+  XSetIOErrorHandler(ConnectionBroken);
   XSetErrorHandler(IgnoreError);
   WatchBrokenPipes();
   x11.screen = DefaultScreen(x11.display);
   x11.visual = DefaultVisual(x11.display, x11.screen);
   x11.depth = DefaultDepth(x11.display, x11.screen);
   if (!ReadPixelFormat(x11)) {
-    problem = "lo schermo X11 a " + std::to_string(x11.depth) +
-              " bit di colore non permette di disegnare (servono 16, 24 o 30 bit)";
+    ScreenRefusal refusal{ScreenRefusal::Reason::NoTrueColour, DisplayString(x11.display),
+                          x11.depth, VisualClassName(x11.visual->c_class)};
     XCloseDisplay(x11.display);
     x11.display = nullptr;
-    return false;
+    return refusal;
   }
   x11.protocols = XInternAtom(x11.display, "WM_PROTOCOLS", False);
   x11.deleteWindow = XInternAtom(x11.display, "WM_DELETE_WINDOW", False);
   x11.netWmName = XInternAtom(x11.display, "_NET_WM_NAME", False);
   x11.netWmPid = XInternAtom(x11.display, "_NET_WM_PID", False);
   x11.utf8 = XInternAtom(x11.display, "UTF8_STRING", False);
-  return true;
+  return std::nullopt;
 }
 
 // The primary monitor's width, or the first one's; the whole screen's when
@@ -234,20 +249,39 @@ void SetProperties(X11State& x11, Window window, const std::string& title,
   XSetWMProtocols(x11.display, window, &x11.deleteWindow, 1);
 }
 
+// Whether an event is one that tells how the window was placed and sized
+// while it is being mapped.
+Bool IsMappingNews(Display*, XEvent* event, XPointer window) {
+  const int type = event->type;
+  return event->xany.window == *reinterpret_cast<Window*>(window) &&
+         (type == ConfigureNotify || type == ReparentNotify || type == MapNotify);
+}
+
 // Waits, a second at most, until the window is on the screen, so that what
-// is drawn straight after shows.
-void WaitUntilMapped(Display* display, Window window) {
+// is drawn straight after shows; notes the size the window manager gave it
+// on the way.
+void WaitUntilMapped(Display* display, PlatformWindow& window, NativeWindow& made) {
   constexpr int WaitMs = 1000, StepMs = 20;
   XEvent event;
-  for (int waited = 0; waited < WaitMs; waited += StepMs) {
-    if (XCheckTypedWindowEvent(display, window, MapNotify, &event)) return;
+  for (int waited = 0; waited < WaitMs;) {
+    if (XCheckIfEvent(display, &event, IsMappingNews, reinterpret_cast<XPointer>(&window.id))) {
+      if (event.type == MapNotify) return;
+      if (event.type == ReparentNotify)
+        window.reparented = event.xreparent.parent != RootWindow(display, DefaultScreen(display));
+      if (event.type == ConfigureNotify) {
+        made.width = event.xconfigure.width;
+        made.height = event.xconfigure.height;
+      }
+      continue;
+    }
     XFlush(display);
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
     poll(&connection, 1, StepMs);
+    waited += StepMs;
   }
 }
 
-PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
+NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   X11State& x11 = X11();
   XSetWindowAttributes attributes{};
   attributes.background_pixel = x11.format.Of(CanvasPixel(White));
@@ -259,24 +293,21 @@ PlatformWindow* OpenNativeWindow(const std::string& title, const WindowPlacement
                     placement.y.value_or(0), static_cast<unsigned>(placement.width),
                     static_cast<unsigned>(placement.height), 0, x11.depth, InputOutput, x11.visual,
                     CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
-  if (id == None) return nullptr;
+  if (id == None) return {};
   SetProperties(x11, id, title, placement);
   XMapWindow(x11.display, id);
-  WaitUntilMapped(x11.display, id);
-  auto* window = new PlatformWindow{id};
-  x11.windows.push_back(window);
-  return window;
+  auto* window = new PlatformWindow{.id = id};
+  NativeWindow made{window, id, placement.width, placement.height};
+  WaitUntilMapped(x11.display, *window, made);
+  return made;
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
-  X11State& x11 = X11();
-  std::erase(x11.windows, window);
-  XDestroyWindow(x11.display, window->id);
-  XFlush(x11.display);
+  Display* display = X11().display;
+  XDestroyWindow(display, window->id);
+  XFlush(display);
   delete window;
 }
-
-bool IsMinimised(PlatformWindow* window) { return window->minimised; }
 
 void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
   X11State& x11 = X11();
@@ -329,43 +360,44 @@ void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
 
 void Flush() { XFlush(X11().display); }
 
-PlatformWindow* WindowWithId(Window id) {
-  for (PlatformWindow* window : X11().windows)
-    if (window->id == id) return window;
-  return nullptr;
-}
-
 void Handle(const XEvent& event) {
   X11State& x11 = X11();
-  PlatformWindow* window = WindowWithId(event.xany.window);
-  if (!window) return;  // a late event of a window already destroyed
+  const NativeId id = event.xany.window;
+  PlatformWindow* window = FindPlatformWindow(id);
+  if (!window) return;  // a late event of a window already closed
   switch (event.type) {
-    case Expose:
-      if (event.xexpose.count == 0) KitWindowEvent({window, WindowEventKind::Exposed});
+    case Expose: {
+      const XExposeEvent& expose = event.xexpose;
+      window->exposed = Union(
+          window->exposed, {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+      if (expose.count == 0) {
+        KitWindowEvent({.window = id, .kind = WindowEventKind::Lost, .area = window->exposed});
+        window->exposed = {};
+      }
       break;
+    }
     case ConfigureNotify: {
       const XConfigureEvent& configure = event.xconfigure;
       // A frame's own coordinates are not the screen's; a window manager
       // sends the screen's in a synthetic event.
       if (configure.send_event || !window->reparented)
-        KitWindowEvent({window, WindowEventKind::Moved, configure.x, configure.y});
-      KitWindowEvent({window, WindowEventKind::Resized, configure.width, configure.height});
+        KitWindowEvent({id, WindowEventKind::Moved, configure.x, configure.y});
+      KitWindowEvent({id, WindowEventKind::Resized, configure.width, configure.height});
       break;
     }
     case ReparentNotify:
       window->reparented = event.xreparent.parent != RootWindow(x11.display, x11.screen);
       break;
     case MapNotify:
-      window->minimised = false;
-      KitWindowEvent({window, WindowEventKind::Exposed});
+      KitWindowEvent({id, WindowEventKind::Restored});
       break;
     case UnmapNotify:
-      window->minimised = true;
+      KitWindowEvent({id, WindowEventKind::Minimised});
       break;
     case ClientMessage:
       if (event.xclient.message_type == x11.protocols &&
           static_cast<Atom>(event.xclient.data.l[0]) == x11.deleteWindow)
-        KitWindowEvent({window, WindowEventKind::CloseAsked});
+        KitWindowEvent({id, WindowEventKind::CloseAsked});
       break;
     default:
       break;
@@ -390,8 +422,6 @@ bool DispatchEvents(int&) {
 
 void Stop() {
   X11State& x11 = X11();
-  for (PlatformWindow* window : x11.windows) delete window;
-  x11.windows.clear();
   if (x11.display) XCloseDisplay(x11.display);
   x11.display = nullptr;
 }
@@ -399,15 +429,17 @@ void Stop() {
 }  // namespace
 
 const Platform& X11Platform() {
-  static constexpr Platform platform{Start,
-                                     ScreenWidthPixels,
-                                     OpenNativeWindow,
-                                     CloseNativeWindow,
-                                     IsMinimised,
-                                     Paint,
-                                     Flush,
-                                     nullptr,
-                                     DispatchEvents,
-                                     Stop};
+  static constexpr Platform platform{
+      .screen = ScreenKind::X11,
+      .Start = Start,
+      .ScreenWidthPixels = ScreenWidthPixels,
+      .OpenNativeWindow = OpenNativeWindow,
+      .CloseNativeWindow = CloseNativeWindow,
+      .Paint = Paint,
+      .Flush = Flush,
+      .PostQuit = nullptr,
+      .DispatchEvents = DispatchEvents,
+      .Stop = Stop,
+  };
   return platform;
 }

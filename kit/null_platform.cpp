@@ -1,0 +1,69 @@
+#include "kit/null_platform.h"
+
+struct PlatformWindow {
+  int number;
+};
+
+namespace {
+
+std::optional<ScreenRefusal> Start() { return std::nullopt; }
+
+int ScreenWidthPixels() { return TheNullScreen().widthPixels; }
+
+NativeWindow OpenNativeWindow(const std::string&, const WindowPlacement& placement) {
+  NullScreen& screen = TheNullScreen();
+  auto* window = new PlatformWindow{++screen.opened};
+  const auto [width, height] =
+      screen.givenSize.value_or(std::pair{placement.width, placement.height});
+  return {window, static_cast<NativeId>(window->number), width, height};
+}
+
+void CloseNativeWindow(PlatformWindow* window) {
+  TheNullScreen().closed.push_back(window->number);
+  delete window;
+}
+
+void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
+  if (!area.IsEmpty()) TheNullScreen().paints.push_back({window->number, area});
+}
+
+void Flush() { ++TheNullScreen().flushes; }
+
+bool DispatchEvents(int& exitCode) {
+  NullScreen& screen = TheNullScreen();
+  if (screen.script.empty()) {
+    exitCode = NullScriptEnded;
+    return false;
+  }
+  const std::vector<NullEvent> batch = std::move(screen.script.front());
+  screen.script.erase(screen.script.begin());
+  for (const NullEvent& event : batch)
+    KitWindowEvent({static_cast<NativeId>(event.window), event.kind, event.x, event.y, event.area});
+  return true;
+}
+
+void Stop() {}
+
+}  // namespace
+
+NullScreen& TheNullScreen() {
+  static NullScreen screen;
+  return screen;
+}
+
+const Platform& NullPlatform() {
+  static constexpr Platform platform{
+      .screen = ScreenKind::Null,
+      .Start = Start,
+      .ScreenWidthPixels = ScreenWidthPixels,
+      .OpenNativeWindow = OpenNativeWindow,
+      .CloseNativeWindow = CloseNativeWindow,
+      .Paint = Paint,
+      .Flush = Flush,
+      .PostQuit = nullptr,
+      .DispatchEvents = DispatchEvents,
+      .Stop = Stop,
+  };
+  return platform;
+}

@@ -1,0 +1,50 @@
+#include "kit/screen_messages.h"
+
+namespace {
+
+std::string ScreenWords(ScreenKind screen, const std::string& name) {
+  switch (screen) {
+    case ScreenKind::X11:
+      return "lo schermo X11 \"" + name + "\"";
+    case ScreenKind::Wayland:
+      return "il desktop Wayland indicato da WAYLAND_DISPLAY";
+    case ScreenKind::Windows:
+      return "lo schermo di Windows";
+    case ScreenKind::Null:
+      break;
+  }
+  return "lo schermo di prova";
+}
+
+}  // namespace
+
+std::string NoScreenText() {
+  return "impossibile aprire le finestre: serve un desktop X11 o Wayland in funzione (DISPLAY o "
+         "WAYLAND_DISPLAY non indica nessuno schermo)";
+}
+
+std::string RefusalText(ScreenKind screen, const ScreenRefusal& refusal) {
+  const std::string opening = "impossibile aprire le finestre: ";
+  switch (refusal.reason) {
+    case ScreenRefusal::Reason::NotAnswering:
+      return opening + ScreenWords(screen, refusal.screenName) + " non risponde";
+    case ScreenRefusal::Reason::NoTrueColour:
+      return opening + "lo schermo X11 non permette di disegnare: il suo visual e' " +
+             refusal.visualClass + " a " + std::to_string(refusal.depth) +
+             " bit, servono colori TrueColor a 15, 16, 24 o 30 bit";
+  }
+  return opening + ScreenWords(screen, refusal.screenName) + " non si puo' usare";
+}
+
+const char* LostText(ScreenKind screen) {
+  switch (screen) {
+    case ScreenKind::X11:
+      return "impossibile continuare: la connessione con lo schermo X11 si e' interrotta\n";
+    case ScreenKind::Wayland:
+      return "impossibile continuare: la connessione con il desktop Wayland si e' interrotta\n";
+    case ScreenKind::Windows:
+    case ScreenKind::Null:
+      break;
+  }
+  return "impossibile continuare: la connessione con lo schermo si e' interrotta\n";
+}
