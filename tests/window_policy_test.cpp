@@ -1,0 +1,166 @@
+// What the kit's shared code makes of a backend's events, driven through
+// the null backend: which areas are painted again, what size the plot is
+// laid out in, and when the run ends.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kit/ezwin.h"
+#include "kit/null_platform.h"
+
+namespace {
+
+using Kind = WindowEventKind;
+using Script = std::vector<std::vector<NullEvent>>;
+
+constexpr PixelRect Series{0, 0, 700, 350};  // 20 x 10 cm at 35 pixels a centimetre
+
+// The kit on a fresh null screen, and two windows of the histogram's sizes
+// (window 1: 20 x 10 cm, window 2: 10 x 10 cm) as a program has them.
+class OnTheNullScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    TheNullScreen() = NullScreen{};
+    std::string problem;
+    ASSERT_TRUE(PrepareKitOn(NullPlatform(), problem)) << problem;
+    ASSERT_EQ(PixelsPerCm, 35);
+  }
+  void TearDown() override { ShutDownKit(); }
+
+  // Opens the first `count` windows; what follows is what the events give.
+  void Open(int count) {
+    if (count >= 1) first.Open();
+    if (count >= 2) second.Open();
+    TheNullScreen().paints.clear();
+  }
+
+  SimpleWindow first{"Plot Dati", 20, 10, {3, 3}};
+  SimpleWindow second{"Plot Dati", 10, 10, {3, 3}};
+};
+
+struct PolicyCase {
+  const char* name;
+  int windows;
+  Script script;
+  std::vector<NullPaint> paints;
+  int exitCode;
+  std::size_t batchesLeft = 0;  // of the script, when the run has ended
+};
+
+std::vector<NullEvent> Moves(int count) {
+  std::vector<NullEvent> events;
+  for (int i = 0; i < count; ++i) {
+    events.push_back({1, Kind::Moved, 105 + i, 125});
+    events.push_back({1, Kind::Resized, 700, 350});  // X11 tells the size with every move
+  }
+  return events;
+}
+
+std::vector<PolicyCase> PolicyCases() {
+  const NullEvent closeFirst{1, Kind::CloseAsked}, closeSecond{2, Kind::CloseAsked};
+  return {
+      {"TwentyMovesRepaintNothing", 1, {Moves(20), {closeFirst}}, {}, 0},
+      {"ALostAreaIsPaintedAlone",
+       1,
+       {{{.window = 1, .kind = Kind::Lost, .area = {10, 20, 30, 40}}}, {closeFirst}},
+       {{1, {10, 20, 30, 40}}},
+       0},
+      {"GrowingPaintsWhatTheSystemLost",
+       1,
+       {{{1, Kind::Resized, 900, 450}, {.window = 1, .kind = Kind::Lost, .area = {0, 0, 900, 450}}},
+        {closeFirst}},
+       {{1, {0, 0, 900, 450}}},
+       0},
+      {"ShrinkingAndGrowingAgainRepaintsOnlyTheLostArea",
+       1,
+       {{{1, Kind::Resized, 400, 200}},
+        {{1, Kind::Resized, 700, 350},
+         {.window = 1, .kind = Kind::Lost, .area = {400, 0, 700, 350}}},
+        {closeFirst}},
+       {{1, {400, 0, 700, 350}}},
+       0},
+      {"ALostAreaBeyondThePictureIsCut",
+       1,
+       {{{.window = 1, .kind = Kind::Lost, .area = {600, 300, 5000, 5000}}}, {closeFirst}},
+       {{1, {600, 300, 700, 350}}},
+       0},
+      {"LateEventsAfterACloseAreIgnored",
+       2,
+       {{closeSecond},
+        {{2, Kind::Resized, 100, 100}, {.window = 2, .kind = Kind::Lost, .area = Series}},
+        {closeFirst}},
+       {},
+       0},
+      {"ClosingOneOfTwoKeepsTheRunGoing",
+       2,
+       {{closeFirst}, {{.window = 2, .kind = Kind::Lost, .area = {0, 0, 5, 5}}}, {closeSecond}},
+       {{2, {0, 0, 5, 5}}},
+       0},
+      {"TheLastCloseEndsTheRunBeforeLaterEvents",
+       1,
+       {{closeFirst}, {{.window = 1, .kind = Kind::Lost, .area = Series}}},
+       {},
+       0,
+       1},
+      {"ARunWithoutAWindowEndsAtOnce", 0, {{closeFirst}}, {}, 0, 1},
+      {"WindowsStillOpenKeepTheRunGoing", 1, {Moves(1)}, {}, NullScriptEnded},
+  };
+}
+
+class WindowPolicy : public OnTheNullScreen, public testing::WithParamInterface<PolicyCase> {};
+
+TEST_P(WindowPolicy, PaintsOnlyWhatWasLostAndEndsAfterTheLastClose) {
+  const PolicyCase& policy = GetParam();
+  Open(policy.windows);
+  TheNullScreen().script = policy.script;
+  EXPECT_EQ(RunEventLoop(), policy.exitCode);
+  EXPECT_EQ(TheNullScreen().paints, policy.paints);
+  EXPECT_EQ(TheNullScreen().script.size(), policy.batchesLeft);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, WindowPolicy, testing::ValuesIn(PolicyCases()),
+                         [](const testing::TestParamInfo<PolicyCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(OnTheNullScreen, ThePlotIsLaidOutInTheSizeTheSystemGave) {
+  TheNullScreen().givenSize = {{1020, 724}};  // a tiling window manager's
+  first.Open();
+  EXPECT_FLOAT_EQ(first.GetWidth(), 1020.0f / 35);
+  EXPECT_FLOAT_EQ(first.GetHeight(), 724.0f / 35);
+  ASSERT_NE(first.BackingCopy(), nullptr);
+  EXPECT_EQ(first.BackingCopy()->Width(), 1020);
+}
+
+TEST_F(OnTheNullScreen, ASizeWhileMinimisedIsNotRecorded) {
+  Open(1);
+  TheNullScreen().script = {{{1, Kind::Minimised}, {1, Kind::Resized, 160, 28}},
+                            {{1, Kind::Restored}}};
+  EXPECT_EQ(RunEventLoop(), NullScriptEnded);
+  EXPECT_FLOAT_EQ(first.GetWidth(), 20);
+  EXPECT_FLOAT_EQ(first.GetHeight(), 10);
+}
+
+TEST_F(OnTheNullScreen, ANewSizeIsTheLayoutsAndThePictureIsKept) {
+  Open(1);
+  RectangleFigure(first, 19, 9, Red, 0.5f, 0.5f).Draw();  // near the bottom-right corner
+  TheNullScreen().script = {{{1, Kind::Resized, 350, 175}}, {{1, Kind::Resized, 700, 350}}};
+  RunEventLoop();
+  EXPECT_FLOAT_EQ(first.GetWidth(), 20);
+  EXPECT_EQ(first.BackingCopy()->PixelAt(665, 315), PaletteRgb(Red));
+}
+
+TEST_F(OnTheNullScreen, ABurstOfDotsIsPushedInAFewPaints) {
+  Open(1);
+  for (int i = 0; i < 1000; ++i)
+    RectangleFigure(first, 0.5f + i % 190 * 0.1f, 5, Red, 0.1f, 0.1f).Draw();
+  ShowPendingDrawing();
+  const std::size_t paints = TheNullScreen().paints.size();
+  EXPECT_GE(paints, 1u);
+  // Pushed at most every 10 ms: a burst this short takes a handful, never
+  // one a dot, however slow the machine.
+  EXPECT_LT(paints, 100u);
+}
+
+}  // namespace
