@@ -44,8 +44,8 @@ TEST_F(Sweep, ListsTheDoubleValuesWithTheIndexRestartingPerLambda) {
     EXPECT_EQ(lines_[i], first[i]);
     EXPECT_EQ(lines_[9600 + i], lastColumn[i]);
   }
-  EXPECT_EQ(lines_[32].substr(0, 10), "[0] 1.01 0");
-  EXPECT_EQ(lines_.back().substr(0, 7), "[31] 4 ");
+  EXPECT_EQ(lines_[32], "[0] 1.01 0.00990135");
+  EXPECT_EQ(lines_.back(), "[31] 4 0.952311");
 }
 
 TEST_F(Sweep, PlotsBetweenTheScannedRanges) {

@@ -115,9 +115,16 @@ TEST(RayFigure, DrawsTheAxesThreePixelsWideWithArrowheads) {
 
 // An axis-like ray, 0.1 cm thick with its arrowhead, on the screens people
 // have: the line is an odd or an even number of pixels wide.
+struct ScreenCase {
+  int width;
+  int pixelsPerCm;  // the width / 29, cut
+  int linePixels;   // 0.1 cm, cut: the integer part of pixelsPerCm x 0.1
+  int headPixels;   // 0.4 cm, cut
+};
+
 struct RayOnScreen {
   const char* name;
-  int screenWidth;
+  ScreenCase screen;
   Position start;
   Position end;
 };
@@ -126,7 +133,8 @@ class RayOnEveryScreen : public testing::TestWithParam<RayOnScreen> {};
 
 TEST_P(RayOnEveryScreen, ReachesItsEndWithAWholeArrowhead) {
   const RayOnScreen& ray = GetParam();
-  const int pixelsPerCm = PixelsPerCmForScreen(ray.screenWidth);
+  const int pixelsPerCm = ray.screen.pixelsPerCm;
+  ASSERT_EQ(PixelsPerCmForScreen(ray.screen.width), pixelsPerCm);
   Canvas canvas(20 * pixelsPerCm, 10 * pixelsPerCm);
   DrawRay(canvas, ray.start, ray.end, 0.1f, true, Black, pixelsPerCm);
 
@@ -148,8 +156,6 @@ TEST_P(RayOnEveryScreen, ReachesItsEndWithAWholeArrowhead) {
     }
     return sides;
   };
-  const float thickness = static_cast<float>(pixelsPerCm) * 0.1f;
-
   // The tip is the end position's pixel.
   const auto tip = pixel(ray.end);
   EXPECT_EQ(colour(tip, 0, 0), black);
@@ -163,32 +169,37 @@ TEST_P(RayOnEveryScreen, ReachesItsEndWithAWholeArrowhead) {
   // The line is as many whole pixels wide as the thickness.
   const auto middle = pixel({(ray.start.x + ray.end.x) / 2, (ray.start.y + ray.end.y) / 2});
   const auto [lineLeft, lineRight] = widthAcross(middle);
-  EXPECT_EQ(lineLeft + 1 + lineRight, static_cast<int>(thickness));
+  EXPECT_EQ(lineLeft + 1 + lineRight, ray.screen.linePixels);
 
-  // The arrowhead's base is close to 4 thicknesses wide, centred on the line.
-  const int headLength = static_cast<int>(4 * thickness);
+  // The arrowhead is 4 thicknesses long, its base close to as wide, centred
+  // on the line.
+  const int headLength = ray.screen.headPixels;
   const auto [baseLeft, baseRight] =
       widthAcross({tip.first - dx * (headLength - 1), tip.second - dy * (headLength - 1)});
   EXPECT_EQ(colour(tip, -(headLength - 1), 0), black);
-  EXPECT_NEAR(baseLeft + 1 + baseRight, 4 * thickness, 2.0);
+  EXPECT_EQ(colour(tip, -headLength - 1, 0), black);  // the line goes on
+  EXPECT_NEAR(baseLeft + 1 + baseRight, headLength, 2);
   EXPECT_EQ(baseLeft, baseRight);
 }
 
 std::vector<RayOnScreen> RaysOnScreens() {
   std::vector<RayOnScreen> rays;
-  static const std::pair<const char*, int> screens[] = {
-      {"800", 800},   {"1024", 1024}, {"1280", 1280}, {"1366", 1366}, {"1440", 1440},
-      {"1600", 1600}, {"1920", 1920}, {"2560", 2560}, {"3840", 3840}};
-  static const RayOnScreen directions[] = {{"Up", 0, {0.5f, 9.5f}, {0.5f, 0.5f}},
-                                           {"Right", 0, {0.5f, 9.5f}, {19.5f, 9.5f}},
-                                           {"Down", 0, {19.5f, 0.5f}, {19.5f, 9.5f}},
-                                           {"Left", 0, {19.5f, 0.5f}, {0.5f, 0.5f}}};
+  // Worked out by hand: 800 / 29 = 27.6, so 27 pixels a centimetre, a
+  // 2.7-pixel line drawn 2 wide and a 10.8-pixel arrowhead 10 long.
+  static const ScreenCase screens[] = {{800, 27, 2, 10},  {1024, 35, 3, 14}, {1280, 44, 4, 17},
+                                       {1366, 47, 4, 18}, {1440, 49, 4, 19}, {1600, 55, 5, 22},
+                                       {1920, 66, 6, 26}, {2560, 88, 8, 35}, {3840, 132, 13, 52}};
+  static const std::pair<const char*, std::pair<Position, Position>> directions[] = {
+      {"Up", {{0.5f, 9.5f}, {0.5f, 0.5f}}},
+      {"Right", {{0.5f, 9.5f}, {19.5f, 9.5f}}},
+      {"Down", {{19.5f, 0.5f}, {19.5f, 9.5f}}},
+      {"Left", {{19.5f, 0.5f}, {0.5f, 0.5f}}}};
   static std::vector<std::string> names;
   names.reserve(std::size(screens) * std::size(directions));
-  for (const auto& [width, pixels] : screens)
-    for (const RayOnScreen& direction : directions) {
-      names.push_back(std::string(direction.name) + "On" + width + "WideScreen");
-      rays.push_back({names.back().c_str(), pixels, direction.start, direction.end});
+  for (const ScreenCase& screen : screens)
+    for (const auto& [direction, ends] : directions) {
+      names.push_back(std::string(direction) + "On" + std::to_string(screen.width) + "WideScreen");
+      rays.push_back({names.back().c_str(), screen, ends.first, ends.second});
     }
   return rays;
 }

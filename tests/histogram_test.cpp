@@ -4,6 +4,8 @@
 
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "console_text.h"
 #include "experiments/logistic.h"
@@ -29,8 +31,7 @@ float Total(const PointList& histogram) {
 struct HistogramCase {
   const char* name;
   float lambda;
-  std::vector<std::pair<int, float>> bins;  // bin, count
-  float total;
+  std::vector<std::pair<int, float>> bins;  // every bin that is not empty, and its count
 };
 
 class VisitHistogram : public testing::TestWithParam<HistogramCase> {};
@@ -39,19 +40,35 @@ TEST_P(VisitHistogram, CountsTheValuesFromIndexThirtyOn) {
   const HistogramCase& c = GetParam();
   const PointList histogram = HistogramFor(c.lambda);
   ASSERT_EQ(histogram.size(), 100u);
-  for (int k = 0; k < 100; ++k) EXPECT_EQ(histogram[k].x, static_cast<float>(k));
-  for (const auto& [bin, count] : c.bins) EXPECT_EQ(histogram[bin].y, count) << "bin " << bin;
-  EXPECT_EQ(Total(histogram), c.total);
+  std::vector<float> expected(100, 0.0f);
+  for (const auto& [bin, count] : c.bins) expected[bin] = count;
+  for (int k = 0; k < 100; ++k) {
+    EXPECT_EQ(histogram[k].x, static_cast<float>(k));
+    EXPECT_EQ(histogram[k].y, expected[k]) << "bin " << k;
+  }
 }
 
-// Outside [0, 1) the bin index leaves 0 ... 99: such values are dropped.
+// The counts are the orbit's floats x_30 ... x_100, worked out in Python's
+// IEEE doubles: bin trunc(100 x), counted when it is 0 ... 99.
 INSTANTIATE_TEST_SUITE_P(
     Lambdas, VisitHistogram,
-    testing::Values(HistogramCase{"FixedPoint", 2.0f, {{50, 71}, {49, 0}, {51, 0}}, 71},
-                    HistogramCase{"TwoCycle", 3.2f, {{51, 36}, {79, 35}}, 71},
-                    HistogramCase{"Chaotic", 3.7f, {{25, 2}, {26, 2}, {27, 1}}, 71},
-                    HistogramCase{"NegativeValuesDropped", -1.0f, {}, 36},
-                    HistogramCase{"RunAwayValuesDropped", 4.1f, {}, 0}),
+    testing::Values(HistogramCase{"FixedPoint", 2.0f, {{50, 71}}},
+                    HistogramCase{"TwoCycle", 3.2f, {{51, 36}, {79, 35}}},
+                    HistogramCase{"Chaotic",
+                                  3.7f,
+                                  {{25, 2}, {26, 2}, {27, 1}, {28, 1}, {29, 1}, {30, 1}, {34, 1},
+                                   {35, 1}, {36, 1}, {40, 2}, {44, 1}, {46, 1}, {48, 1}, {50, 1},
+                                   {52, 2}, {55, 1}, {56, 1}, {58, 1}, {61, 2}, {63, 1}, {66, 2},
+                                   {67, 2}, {69, 2}, {70, 1}, {71, 3}, {72, 2}, {73, 2}, {74, 2},
+                                   {75, 2}, {76, 3}, {78, 3}, {80, 1}, {81, 2}, {82, 2}, {83, 1},
+                                   {84, 1}, {85, 2}, {87, 2}, {89, 3}, {90, 1}, {91, 2}, {92, 5}}},
+                    // All 71 values lie within 1e-10 of 0, 35 of them below it: bin 0
+                    // holds them all.
+                    HistogramCase{"ValuesJustBelowZeroCountInBinZero", -0.5f, {{0, 71}}},
+                    // The orbit alternates between about -0.07 and 0.07: only the 36
+                    // positive values count.
+                    HistogramCase{"NegativeValuesDropped", -1.0f, {{5, 5}, {6, 19}, {7, 12}}},
+                    HistogramCase{"RunAwayValuesDropped", 4.1f, {}}),
     [](const testing::TestParamInfo<HistogramCase>& info) { return info.param.name; });
 
 TEST(VisitHistogram, ChaoticCountsPeakAtFive) {

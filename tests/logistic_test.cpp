@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_text.h"
@@ -49,21 +50,39 @@ INSTANTIATE_TEST_SUITE_P(
                                {}}),
     [](const testing::TestParamInfo<SeriesCase>& info) { return info.param.name; });
 
+// The expected values are IEEE doubles and floats worked out in Python
+// (float.hex).
+TEST(LogisticStep, RoundsEachOperationOfXTimesLambdaTimesOneMinusX) {
+  const struct {
+    float lambda;
+    double x;
+    double next;
+  } cases[] = {
+      {2.0f, 0.5, 0.5},
+      {4.0f, 0.5, 1.0},
+      // lambda is the float nearest 3.7, not the double
+      {3.7f, 0x1.99999ap-4, 0x1.54fdf44bc6a8p-2},
+      // (lambda x) (1 - x) and lambda (x (1 - x)) both give 0x1.d4c460d74d1abp-1
+      {3.7f, 0x1.cc4762bc72882p-2, 0x1.d4c460d74d1acp-1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(LogisticStep(c.lambda, c.x), c.next) << c.lambda << " " << c.x;
+}
+
 TEST(Series, StoresOneMorePointThanItListsInSinglePrecision) {
   PointList series{DataPoint(7, 7)};  // emptied first
   CapturedOutput output;
   GenerateSeries(3.7f, 100, 0.1f, series);
 
   ASSERT_EQ(series.size(), 101u);
-  // The running value is a double: the stored floats are its nearest
-  // neighbours, not the result of stepping the floats.
-  double x = 0.1f;
-  for (int n = 0; n <= 100; ++n) {
-    EXPECT_EQ(series[n].x, static_cast<float>(n));
-    EXPECT_EQ(series[n].y, static_cast<float>(x)) << "point " << n;
-    x = LogisticStep(3.7f, x);
-  }
-  EXPECT_EQ(series[0].y, 0.1f);
+  for (int n = 0; n <= 100; ++n) EXPECT_EQ(series[n].x, static_cast<float>(n));
+  // The running value is a double and the stored floats are its nearest
+  // neighbours: stepping the floats instead would store 0x1.15697p-1 as x_3.
+  const std::pair<int, float> stored[] = {
+      {0, 0x1.99999ap-4f},  {1, 0x1.54fdf4p-2f},  {2, 0x1.a4c46p-1f},    {3, 0x1.156972p-1f},
+      {50, 0x1.c02db6p-1f}, {99, 0x1.d91498p-1f}, {100, 0x1.0a1caep-2f},
+  };
+  for (const auto& [n, y] : stored) EXPECT_EQ(series[n].y, y) << "point " << n;
 }
 
 TEST(Series, StaysWithinTheUnitIntervalAtFour) {

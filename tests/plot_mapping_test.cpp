@@ -94,8 +94,13 @@ TEST(PlotMapping, EmptyListHasZeroRanges) {
             "asse X da 0 a 0\n"
             "asse Y da 0 a 0\n");
   EXPECT_EQ(FindRanges(none, fixedZeroToOneAndHalf).y.high, 1.5f);
-  MapToPlotArea(none, FindRanges(none, fromData), PlotAreaFor(10, 10));
-  EXPECT_TRUE(none.empty());
+  // Its zero ranges put any point on the low edges.
+  PointList points{DataPoint(3, 2), DataPoint(-1, 7)};
+  MapToPlotArea(points, FindRanges(none, fromData), PlotAreaFor(10, 10));
+  for (const DataPoint& point : points) {
+    EXPECT_EQ(point.x, 0.5f);
+    EXPECT_EQ(point.y, 9.5f);
+  }
 }
 
 TEST(PlotMapping, InfiniteValuesGiveNoFinitePosition) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -104,11 +105,16 @@ class ReadPointsFromFile_ : public testing::Test {
     directory_ = inherited && *inherited
                      ? std::filesystem::path(inherited)
                      : std::filesystem::temp_directory_path() /
-                           ("vorlant-read-" + std::to_string(getpid()) + "-" +
-                            testing::UnitTest::GetInstance()->current_test_info()->name());
+                           ("vorlant-read-" + std::to_string(getpid()) + "-" + TestName());
     SetDirectoryVariable(directory_.string());
     std::filesystem::create_directories(directory_);
     std::filesystem::current_path(directory_);
+  }
+  // A table case's name holds a slash, which must not make a subfolder.
+  static std::string TestName() {
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '-');
+    return name;
   }
   void TearDown() override {
     std::filesystem::current_path(previous_);
@@ -147,15 +153,27 @@ std::string FileText(const char* name) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-TEST_F(ReadPointsFromFile_, WithoutTheFileSaysSoAndExitsWithOne) {
+// The ways dati.txt can fail to give text to read.
+struct UnreadableCase {
+  const char* name;
+  void (*prepare)();
+};
+
+class ReadPointsFromUnreadableFile : public ReadPointsFromFile_,
+                                     public testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(ReadPointsFromUnreadableFile, SaysSoAndExitsWithOne) {
+  GetParam().prepare();
   EXPECT_EXIT(ReadIntoFile("said.txt"), testing::ExitedWithCode(1),
               "^impossibile aprire il file!\n$");
   EXPECT_EQ(FileText("said.txt"), "I dati verranno letti dal file dati.txt nella dir corrente\n");
 }
 
-TEST_F(ReadPointsFromFile_, ADirectoryNamedLikeTheFileCannotBeRead) {
-  std::filesystem::create_directory("dati.txt");
-  EXPECT_EXIT(ReadIntoFile("said.txt"), testing::ExitedWithCode(1), "impossibile aprire il file!");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadPointsFromUnreadableFile,
+    testing::Values(UnreadableCase{"Missing", [] {}},
+                    UnreadableCase{"ADirectory",
+                                   [] { std::filesystem::create_directory("dati.txt"); }}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return info.param.name; });
 
 }  // namespace

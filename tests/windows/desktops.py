@@ -12,14 +12,16 @@ import time
 
 
 class PrivateXServer:
-    """An Xvfb of its own, of the given size and depth, with no window
-    manager; stop() ends it as a shutdown does, kill() as a crash does."""
+    """An Xvfb of its own, of the given size and depth (and default visual
+    class, an X protocol number, if given), with no window manager; stop()
+    ends it as a shutdown does, kill() as a crash does."""
 
-    def __init__(self, depth=24, width=1024, height=768):
+    def __init__(self, depth=24, width=1024, height=768, visual_class=None):
         reader, writer = os.pipe()
+        visual = [] if visual_class is None else ["-cc", str(visual_class)]
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x{depth}",
-             "-nolisten", "tcp"],
+             *visual, "-nolisten", "tcp"],
             pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""

@@ -1,22 +1,32 @@
 """The programs on other X screens than the test screen: other colour
-depths, no window manager, and a server that goes away under them."""
+depths, no window manager, and a server that stops answering or goes away
+under them."""
 
+import signal
 import time
+
+from Xlib import X
 
 import desktops
 import programs
 import xscreen
 from plot_model import scanned_model, series_model, settled_mismatches
-from programs import CLOSING_LINE, ProgramTest, histogram_expected, series_expected
+from programs import CLOSING_LINE, HEADLINE, ProgramTest, histogram_expected, series_expected
+
+
+def visual_class_of(root):
+    """The class of the screen's default visual (X.TrueColor, ...)."""
+    return next(v.visual_class for d in root.allowed_depths for v in d.visuals
+                if v.visual_id == root.root_visual)
 
 
 class ScreenDepths(ProgramTest):
     """Without a window manager the drawing area itself sits at the
     placement corner, at any depth that can show the picture."""
 
-    def private_screen(self, depth=24, width=1024, height=768):
+    def private_screen(self, depth=24, width=1024, height=768, visual_class=None):
         """A server of the test's own and a look at its screen."""
-        server = desktops.PrivateXServer(depth, width, height)
+        server = desktops.PrivateXServer(depth, width, height, visual_class)
         self.addCleanup(server.kill)
         screen = xscreen.Screen(server.name)
         self.addCleanup(screen.close)
@@ -63,15 +73,49 @@ class ScreenDepths(ProgramTest):
         screen.send_close(by_width[700])
         self.assertEqual(program.finish(), (0, expected, ""))
 
-    def test_a_pseudo_colour_screen_is_refused_before_the_headline(self):
-        server = desktops.PrivateXServer(8)
+    # depth, default visual class (None: Xvfb's own for that depth), what
+    # the refusal names
+    UNDRAWABLE = [(8, None, X.PseudoColor, "PseudoColor a 8 bit"),
+                  (24, X.DirectColor, X.DirectColor, "DirectColor a 24 bit")]
+
+    def test_a_screen_without_true_colour_is_refused_before_the_headline(self):
+        for depth, asked, visual_class, named in self.UNDRAWABLE:
+            server, screen = self.private_screen(depth, visual_class=asked)
+            root = screen.display.screen()
+            self.assertEqual((root.root_depth, visual_class_of(root)), (depth, visual_class))
+            for name in ("series", "histogram", "bifurcation"):
+                with self.subTest(depth=depth, name=name):
+                    code, output, errors = self.start(name, server.env()).finish()
+                    self.assertEqual((code, output), (1, ""))
+                    self.assertEqual(errors, "impossibile aprire le finestre: lo schermo X11 non "
+                                             f"permette di disegnare: il suo visual e' {named}, "
+                                             "servono colori TrueColor a 15, 16, 24 o 30 bit\n")
+
+
+class ScreenStopped(ProgramTest):
+    """The listing reaches a pipe line by line, even while the window cannot
+    open yet because the X server does not answer."""
+
+    def test_the_listing_arrives_while_the_server_is_stopped(self):
+        server = desktops.PrivateXServer()
         self.addCleanup(server.kill)
-        for name in ("series", "histogram", "bifurcation"):
-            with self.subTest(name=name):
-                code, output, errors = self.start(name, server.env()).finish()
-                self.assertEqual((code, output), (1, ""))
-                self.assertEqual(errors.count("\n"), 1, errors)
-                self.assertIn("8 bit", errors)
+        screen = xscreen.Screen(server.name)
+        self.addCleanup(screen.close)
+        program = self.start("series", server.env())
+        program.read_until(HEADLINE)
+        self.addCleanup(server.process.send_signal, signal.SIGCONT)
+        server.process.send_signal(signal.SIGSTOP)
+
+        program.type("3.7\n")
+        expected, _ = series_expected(3.7)
+        listing = expected[:expected.index("Determinazione")]  # up to the scale lines
+        self.assertEqual(program.read_until(listing.splitlines(True)[-1]), listing)
+        self.assertIsNone(program.process.poll())
+
+        server.process.send_signal(signal.SIGCONT)
+        [window] = screen.wait_for_windows("Plot Dati", 1)
+        screen.send_close(window)
+        self.assertEqual(program.finish(), (0, expected, ""))
 
 
 class ScreenLost(ProgramTest):

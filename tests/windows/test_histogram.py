@@ -1,11 +1,11 @@
 """vorlant-histogram as a user meets it: the series window and the histogram
 window over its left half, either of them closed first."""
 
-import time
+from Xlib import error
 
 import programs
 import xscreen
-from plot_model import scanned_model
+from plot_model import scanned_model, settled_mismatches
 from programs import CLOSING_LINE, ProgramTest, histogram_expected
 
 
@@ -31,8 +31,23 @@ class HistogramProgram(ProgramTest):
         wrong = [m for m in model.mismatches(picture) if m[0][0] >= from_x]
         self.assertEqual(wrong, [])
 
-    def still_running(self):
-        time.sleep(0.3)
+    def still_running_after_closing(self, closed, left_open, model):
+        """The program has taken the closed window away and then, past the
+        close, repaints the one left open when it is uncovered; only then
+        is it asked whether it still runs."""
+        self.screen.wait_until(
+            lambda: closed.id not in [w.id for w in self.screen.windows_titled("Plot Dati")],
+            "taken away")
+        try:
+            area = self.screen.drawing_area(left_open)
+        except error.XError as gone:
+            self.fail(f"the window left open is gone too ({gone!r}), exit code "
+                      f"{self.program.process.poll()}")
+        cover = self.screen.cover(*area)
+        self.screen.wait_until(lambda: self.screen.grab(*area).at(1, 1) == (128, 128, 128),
+                               "covered")
+        self.screen.uncover(cover)
+        self.assertEqual(settled_mismatches(self.screen, area, model), [])
         self.assertIsNone(self.program.process.poll())
 
     def ends_with_code_0(self):
@@ -48,14 +63,14 @@ class HistogramProgram(ProgramTest):
         self.shows(self.series, self.series_model, from_x=360)  # right of the histogram
 
         self.screen.send_close(self.histogram)
-        self.still_running()
+        self.still_running_after_closing(self.histogram, self.series, self.series_model)
         self.shows(self.series, self.series_model)  # uncovered and repainted
         self.screen.send_close(self.series)
         self.ends_with_code_0()
 
     def test_closing_the_series_window_first_leaves_the_histogram(self):
         self.screen.send_close(self.series)
-        self.still_running()
+        self.still_running_after_closing(self.series, self.histogram, self.histogram_model)
         self.assertEqual(len(self.screen.windows_titled("Plot Dati")), 1)
         self.shows(self.histogram, self.histogram_model)
         self.screen.send_close(self.histogram)

@@ -5,6 +5,8 @@ import os
 import signal
 import time
 
+from Xlib import X, Xatom, Xutil
+
 import programs
 import xscreen
 from plot_model import series_model
@@ -44,6 +46,24 @@ class SeriesProgram(ProgramTest):
         code, output, errors = program.finish()
         self.assertEqual((code, errors), (0, ""))
         self.assertEqual(output, expected)
+
+    def test_asks_the_window_manager_for_its_place(self):
+        """The place is the user's wish (USPosition), 3 cm from the screen's
+        top-left corner: 105 pixels on this 1024-pixel-wide screen."""
+        program = self.start("series")
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        [window] = self.screen.wait_for_windows(TITLE, 1)
+        # Read whole: python-xlib skips the x and y of the property's layout
+        # (flags, x, y, width, height, ..., win_gravity).
+        hints = window.get_full_property(Xatom.WM_NORMAL_HINTS, Xatom.WM_SIZE_HINTS).value
+        self.assertEqual(len(hints), 18)
+        flags, x, y, gravity = hints[0], hints[1], hints[2], hints[17]
+        for flag in ("USPosition", "PPosition", "PWinGravity"):
+            self.assertTrue(flags & getattr(Xutil, flag), f"no {flag} in {flags:#x}")
+        self.assertEqual((x, y, gravity), (105, 105, X.NorthWestGravity))
+        self.screen.send_close(window)
+        self.assertEqual(program.finish()[:1], (0,))
 
     def test_ctrl_c_at_the_prompt_ends_it(self):
         program = self.start("series")
