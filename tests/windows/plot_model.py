@@ -107,9 +107,11 @@ class PlotModel:
         return wrong
 
 
-def series_model(points, ppcm=35):
-    """vorlant-series' window: y fixed to 0 ... 1.5, dots of 0.25 cm."""
-    return PlotModel(map_points(points, ranges(points)[0], (0, 1.5), 20, 10), 0.25, 20, 10, ppcm)
+def series_model(points, ppcm=35, width_cm=20, height_cm=10):
+    """vorlant-series' window: y fixed to 0 ... 1.5, dots of 0.25 cm; laid
+    out in a drawing area of the given size."""
+    mapped = map_points(points, ranges(points)[0], (0, 1.5), width_cm, height_cm)
+    return PlotModel(mapped, 0.25, width_cm, height_cm, ppcm)
 
 
 def scanned_model(points, size_cm, width_cm, height_cm, ppcm=35):

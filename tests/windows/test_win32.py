@@ -11,9 +11,11 @@ import tempfile
 import time
 import zipfile
 
+import desktops
 import programs
 import xscreen
-from programs import CLOSING_LINE, ProgramTest
+from plot_model import series_model, settled_mismatches
+from programs import CLOSING_LINE, ProgramTest, f32, series_expected
 
 WINDOWS_BIN = os.environ.get("VORLANT_WINDOWS_BIN", "")
 WINDOWS_ZIP = os.environ.get("VORLANT_WINDOWS_ZIP", "")
@@ -148,6 +150,54 @@ class BuiltPrograms(WineCase):
         crash = os.path.join(WINDOWS_BIN, "..", "tests", "crash.exe")
         done = subprocess.run(["wine", crash], capture_output=True, timeout=60)
         self.assertNotEqual(done.returncode, 0)
+
+
+def restart_wine(env):
+    """Ends the running wine server and starts one that stays up, for
+    programs of that environment's screen."""
+    quiet = dict(env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                 stderr=subprocess.DEVNULL, timeout=120)
+    subprocess.run(["wineserver", "-k"], **quiet)
+    subprocess.run(["wineserver", "-w"], **quiet)
+    subprocess.run(["wineserver", "-p"], **quiet)
+    subprocess.run(["wine", "cmd.exe", "/c", "exit", "0"], **quiet)
+
+
+class OnAScreenLowerThanTheWindow(WineCase):
+    """Windows keeps a window within the screen: on a 2900 x 700 screen the
+    20 x 10 cm window (2000 x 1000 pixels at 100 a centimetre) gets a lower
+    drawing area, and the plot is laid out in the area it got, its x axis
+    inside the window."""
+
+    def setUp(self):
+        if not WINDOWS_BIN:
+            self.skipTest("VORLANT_WINDOWS_BIN unset: scripts/test-windows sets it")
+        self.server = desktops.PrivateXServer(24, 2900, 700)
+        self.addCleanup(self.server.kill)
+        # wine measures the screen of the server's first program: a server
+        # of its own for this screen, then again one for the test screen.
+        restart_wine(self.server.env())
+        self.addCleanup(restart_wine, os.environ)
+        self.screen = xscreen.Screen(self.server.name)
+        self.addCleanup(self.screen.close)
+
+    def test_the_plot_fills_the_drawing_area_it_got(self):
+        program = self.start_windows("series", env=self.server.env())
+        program.type("3.7\n")
+        expected, points = series_expected(3.7)
+        program.read_until(CLOSING_LINE, timeout=60)
+        [window] = self.screen.wait_for_windows(TITLE, 1, timeout=30)
+        x, y, width, height = self.screen.drawing_area(window)
+        self.assertEqual(width, 2000)
+        self.assertLess(height, 700)
+        # The window keeps its place, so its lower part lies below the
+        # screen: the rows on the screen show the plot laid out for the
+        # height the window got, not for the 1000 rows asked for.
+        shown = (x, y, min(width, 2900 - x), min(height, 700 - y))
+        model = series_model(points, 100, f32(width / 100), f32(height / 100))
+        self.assertEqual(settled_mismatches(self.screen, shown, model, timeout=10), [])
+        self.screen.send_close(window)
+        self.assertEqual(program.finish(timeout=20), (0, expected, ""))
 
 
 class FromTheZip(WineCase):
