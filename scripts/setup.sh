@@ -1,12 +1,18 @@
+# shellcheck shell=bash
 # Shared by the scripts: installs what is missing, then configures and
-# builds. Source it; it defines functions only.
+# builds. Source it; it defines functions and the package lists only.
 
+# The lists are for the scripts that source this file.
+# shellcheck disable=SC2034
 # libwayland-bin brings wayland-scanner, which makes the xdg-shell code from
 # wayland-protocols' description at build time.
-BuildPackages="build-essential pkg-config cmake libx11-dev libxrandr-dev libwayland-dev libwayland-bin wayland-protocols libdecor-0-dev libgtest-dev"
+BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayland-dev libwayland-bin
+  wayland-protocols libdecor-0-dev libgtest-dev)
+# shellcheck disable=SC2034
 # The Wayland desktops of the real-window tests (weston, sway, cage, mutter
 # with dbus), grim for their screenshots, and the cairo title bar plugin.
-TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format weston sway cage mutter grim dbus libdecor-0-plugin-1-cairo lintian man-db"
+TestPackages=(xvfb openbox x11-utils python3-xlib clang clang-format weston sway cage mutter grim dbus
+  libdecor-0-plugin-1-cairo lintian man-db)
 
 # MissingPackages NAME...: prints the names that no installed package
 # answers. A name counts as installed when an installed package provides it
