@@ -45,6 +45,24 @@ MissingPackages() {
   done
 }
 
+# NoArguments SCRIPT [ARGUMENT...]: for a script that takes no arguments:
+# -h or --help prints the comment at SCRIPT's top (up to "set -eu") and
+# exits; any other argument says how to call it and exits with 2.
+NoArguments() {
+  local script=$1
+  shift
+  [ "$#" -eq 0 ] && return 0
+  case $1 in
+    -h | --help)
+      sed -n '2,/^set -eu/p' "$script" | sed '$d; s/^# \{0,1\}//'
+      echo "usage: $script"
+      exit 0
+      ;;
+  esac
+  echo "usage: $script (no arguments; --help says what it does)" >&2
+  exit 2
+}
+
 # Runs a command as root: directly when we are, through sudo otherwise.
 AsRoot() {
   if [ "$(id -u)" -eq 0 ]; then

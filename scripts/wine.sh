@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A wine of the scripts' own for the Windows programs: a private prefix in
 # build-windows/, a server that stays up while the tests run, crashes that
 # never pass for success. Source it after scripts/xserver.sh's StartXServer;
