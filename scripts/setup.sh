@@ -8,10 +8,12 @@
 # wayland-protocols' description at build time.
 BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayland-dev libwayland-bin
   wayland-protocols libdecor-0-dev libgtest-dev)
+# A private X screen with openbox, and the real-window tests' Python.
+ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # shellcheck disable=SC2034
 # The Wayland desktops of the real-window tests (weston, sway, cage, mutter
 # with dbus), grim for their screenshots, and the cairo title bar plugin.
-TestPackages=(xvfb openbox x11-utils python3-xlib clang clang-format weston sway cage mutter grim dbus
+TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
   libdecor-0-plugin-1-cairo lintian man-db)
 
 # MissingPackages NAME...: prints the names that no installed package
