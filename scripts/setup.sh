@@ -1,14 +1,26 @@
+# shellcheck shell=bash
 # Shared by the scripts: installs what is missing, then configures and
-# builds. Source it; it defines functions only.
+# builds. Source it; it defines functions and the package lists only.
 
-BuildPackages="build-essential pkg-config cmake libsdl2-dev libx11-dev libxrandr-dev libwayland-dev libgtest-dev"
-TestPackages="xvfb openbox x11-utils python3-xlib clang clang-format weston libdecor-0-plugin-1-cairo lintian man-db"
+# The lists are for the scripts that source this file.
+# shellcheck disable=SC2034
+# libwayland-bin brings wayland-scanner, which makes the xdg-shell code from
+# wayland-protocols' description at build time.
+BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayland-dev libwayland-bin
+  wayland-protocols libdecor-0-dev libgtest-dev)
+# A private X screen with openbox, and the real-window tests' Python.
+ScreenPackages=(xvfb openbox x11-utils python3-xlib)
+# shellcheck disable=SC2034
+# The Wayland desktops of the real-window tests (weston, sway, cage, mutter
+# with dbus), grim for their screenshots, and the cairo title bar plugin.
+TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
+  libdecor-0-plugin-1-cairo lintian man-db)
 
 # MissingPackages NAME...: prints the names that no installed package
-# answers. A name counts as installed when an installed package provides it:
-# Debian 13's libsdl2-compat-dev provides libsdl2-dev, which dpkg-query alone
-# calls not installed. NAME may carry an architecture (libsdl2-dev:arm64);
-# without one it means this system's own.
+# answers. A name counts as installed when an installed package provides it
+# (a virtual or replaced package), which dpkg-query alone calls not
+# installed. NAME may carry an architecture (libx11-dev:arm64); without one
+# it means this system's own.
 MissingPackages() {
   local native provided package arch
   native=$(dpkg --print-architecture)
@@ -35,6 +47,24 @@ MissingPackages() {
   done
 }
 
+# NoArguments SCRIPT [ARGUMENT...]: for a script that takes no arguments:
+# -h or --help prints the comment at SCRIPT's top (up to "set -eu") and
+# exits; any other argument says how to call it and exits with 2.
+NoArguments() {
+  local script=$1
+  shift
+  [ "$#" -eq 0 ] && return 0
+  case $1 in
+    -h | --help)
+      sed -n '2,/^set -eu/p' "$script" | sed '$d; s/^# \{0,1\}//'
+      echo "usage: $script"
+      exit 0
+      ;;
+  esac
+  echo "usage: $script (no arguments; --help says what it does)" >&2
+  exit 2
+}
+
 # Runs a command as root: directly when we are, through sudo otherwise.
 AsRoot() {
   if [ "$(id -u)" -eq 0 ]; then
@@ -58,21 +88,21 @@ CheckBuildTools() {
   command -v c++ >/dev/null 2>&1 || command -v g++ >/dev/null 2>&1 ||
     command -v clang++ >/dev/null 2>&1 || missing="$missing, a C++ compiler"
   if command -v pkg-config >/dev/null 2>&1; then
-    for library in sdl2 x11 xrandr wayland-client; do
+    for library in x11 xrandr wayland-client wayland-scanner wayland-protocols libdecor-0; do
       pkg-config --exists "$library" || missing="$missing, $library"
     done
   fi
   [ -z "$missing" ] && return 0
   echo "No apt-get here to install what is missing (${missing#, }): install CMake 3.25" \
-    "or newer, a C++20 compiler, pkg-config and the development files of SDL2, X11," \
-    "Xrandr, Wayland and GoogleTest, then build with" \
+    "or newer, a C++20 compiler, pkg-config and the development files of X11, Xrandr," \
+    "Wayland (with wayland-scanner), wayland-protocols, libdecor and GoogleTest, then build with" \
     "'cmake -S . -B build && cmake --build build' (the programs are in build/bin/)." >&2
   exit 1
 }
 
 # Installs the named Debian packages that are not installed yet, and never
 # takes one away: where apt could only install them by removing an installed
-# package (classic SDL2 in place of sdl2-compat, say), nothing is changed.
+# package (one that conflicts with them), nothing is changed.
 # AptInstallOptions, if set, goes to apt-get install.
 InstallPackages() {
   if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then

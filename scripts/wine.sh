@@ -1,7 +1,27 @@
+# shellcheck shell=bash
 # A wine of the scripts' own for the Windows programs: a private prefix in
 # build-windows/, a server that stays up while the tests run, crashes that
-# never pass for success. Source it after scripts/xserver.sh's StartXServer;
-# StartWine exports what wine needs, StopWine ends it.
+# never pass for success. Source it after scripts/setup.sh; InstallWine
+# installs it, StartScreenAndWine starts a private X screen with it, or
+# StartWine, after scripts/xserver.sh's StartXServer, exports what wine
+# needs, and StopWine ends it.
+
+. scripts/xserver.sh
+
+# InstallWine: wine and the mingw-w64 cross compiler, without their
+# recommendations, which would bring in 32-bit wine and much else.
+InstallWine() {
+  AptInstallOptions=--no-install-recommends InstallPackages g++-mingw-w64-x86-64-posix wine \
+    wine64 fonts-liberation
+}
+
+# StartScreenAndWine: a private X screen and a wine server for it, both
+# ended on exit.
+StartScreenAndWine() {
+  StartXServer
+  trap 'StopWine; StopXServer' EXIT
+  StartWine
+}
 
 StartWine() {
   export WINEPREFIX="$PWD/build-windows/wine"

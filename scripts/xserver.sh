@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # A private X screen of 1024 x 768 with the openbox window manager, for the
 # real-window tests. Source it; StartXServer exports DISPLAY.
 
@@ -22,8 +23,8 @@ StartXServer() {
   openbox >"$XServerDir/openbox.log" 2>&1 &
   WindowManagerPid=$!
   # openbox is ready once it has claimed the screen
-  local tries
-  for tries in $(seq 100); do
+  local _
+  for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done

@@ -3,12 +3,14 @@
 # dpkg, dpkg-query and apt-get that record how they were called:
 # setup_test.sh CHECK
 #   provided   a name an installed package provides counts as installed
-#              (sdl2-compat's libsdl2-dev), for this system's architecture
+#              (libbar-compat-dev's libbar-dev), for this system's architecture
 #   installs   only the missing names go to apt-get, which may remove nothing
 #   keeps      where apt-get would have to remove an installed package, one
 #              line says so, the script fails and nothing is installed
 #   no_apt     without apt-get: silent when the build's tools are there,
-#              otherwise one line saying what to install and how to build
+#              otherwise one line saying what to install (the development
+#              files of Wayland, wayland-protocols, libdecor, ...) and how
+#              to build
 set -eu
 check=$1
 setup=$(cd "$(dirname "$0")/.." && pwd)/scripts/setup.sh
@@ -29,9 +31,9 @@ Stub() {
   chmod +x "$stubs/$1"
 }
 
-# A Debian 13 system with sdl2-compat: libsdl2-compat-dev provides
-# libsdl2-dev, cmake is installed itself, an arm64 package provides
-# libfoo-dev for arm64 only. $removes is what a dry run would take out.
+# A Debian system where an installed libbar-compat-dev provides libbar-dev,
+# cmake is installed itself, an arm64 package provides libfoo-dev for arm64
+# only. $removes is what a dry run would take out.
 DebianWithCompat() {
   local removes=${1:-}
   Stub dpkg 'echo amd64'
@@ -39,7 +41,7 @@ DebianWithCompat() {
 case "$*" in
   *" cmake") echo installed ;;
   *"\${Provides}"*)
-    echo "installed amd64 libsdl2-dev (= 2.32.54), libsdl2-compat-shim-alias"
+    echo "installed amd64 libbar-dev (= 2.32.54), libbar-compat-alias"
     echo "installed arm64 libfoo-dev"
     echo "installed amd64 " ;;
   *) exit 1 ;;
@@ -59,24 +61,24 @@ WithSetup() {
 case $check in
   provided)
     DebianWithCompat
-    missing=$(WithSetup 'MissingPackages libsdl2-dev cmake weston libfoo-dev libfoo-dev:arm64')
+    missing=$(WithSetup 'MissingPackages libbar-dev cmake weston libfoo-dev libfoo-dev:arm64')
     [ "$missing" = "weston libfoo-dev " ] || Fail "missing: '$missing'"
     ;;
   installs)
     DebianWithCompat
-    WithSetup 'InstallPackages libsdl2-dev cmake weston' >/dev/null || Fail "InstallPackages failed"
+    WithSetup 'InstallPackages libbar-dev cmake weston' >/dev/null || Fail "InstallPackages failed"
     installs=$(grep -- '^apt-get install -y' "$calls")
     [ "$installs" = "apt-get install -y -q --no-remove weston" ] ||
       Fail "not installed as expected: $installs"
     ;;
   keeps)
-    DebianWithCompat libsdl2-compat-dev
+    DebianWithCompat libbar-compat-dev
     if WithSetup 'InstallPackages weston' >/dev/null 2>"$work/err"; then
       Fail "it went on although apt-get would remove a package"
     fi
     grep -q -- '-y' "$calls" && Fail "it installed: $(grep -- '-y' "$calls")"
     [ "$(wc -l <"$work/err")" -eq 1 ] || Fail "not one line: $(cat "$work/err")"
-    grep -q 'would have to remove libsdl2-compat-dev' "$work/err" || Fail "$(cat "$work/err")"
+    grep -q 'would have to remove libbar-compat-dev' "$work/err" || Fail "$(cat "$work/err")"
     ;;
   no_apt)
     # A PATH with no apt-get: the shell and what setup.sh runs, and stand-ins
@@ -85,7 +87,7 @@ case $check in
     Stub cmake ''
     Stub g++ ''
     Stub pkg-config 'exit 0'
-    PATH=$stubs bash -c ". '$setup' && InstallPackages cmake libsdl2-dev && echo went on" \
+    PATH=$stubs bash -c ". '$setup' && InstallPackages cmake libbar-dev && echo went on" \
       >"$work/out" 2>"$work/err" || Fail "failed with every tool there: $(cat "$work/err")"
     [ "$(cat "$work/out")" = "went on" ] && [ ! -s "$work/err" ] ||
       Fail "not silent: $(cat "$work/out" "$work/err")"
@@ -99,6 +101,10 @@ case $check in
     [ "$(wc -l <"$work/err")" -eq 1 ] || Fail "not one line: $(cat "$work/err")"
     grep -q "missing (cmake, wayland-client)" "$work/err" || Fail "$(cat "$work/err")"
     grep -qF "'cmake -S . -B build && cmake --build build'" "$work/err" || Fail "$(cat "$work/err")"
+    for files in Wayland wayland-protocols libdecor; do
+      grep -qF "$files" "$work/err" || Fail "names no $files: $(cat "$work/err")"
+    done
+    ! grep -qi sdl "$work/err" || Fail "names SDL: $(cat "$work/err")"
     ;;
   *)
     echo "unknown check: $check" >&2

@@ -1,0 +1,216 @@
+# shellcheck shell=bash
+# A Debian system of another release inside this one, to run the project's
+# scripts there. Source it as root from the checkout's top folder, after
+# scripts/setup.sh:
+#   TestOnDebian SUITE [PACKAGE | NAME=VALUE]...
+#       makes the system and runs the whole of scripts/test in it;
+#   DebianSystem SUITE DIR, InDebianSystem COMMAND, CopyWorkingTree and
+#       CleanUpDebianSystem are its steps.
+# DebianSystem sets the EXIT, INT, TERM and HUP traps: what is mounted or
+# started in there is unmounted and stopped on any exit.
+
+. scripts/results.sh
+
+DebianWork=""
+DebianRoot=""
+DebianStarted=""
+# NAME=VALUE words for the environment of every command run in there.
+DebianSystemEnv=()
+
+# AsRootScript SCRIPT: goes on when we are root, otherwise runs SCRIPT (a
+# script that takes no arguments) again through sudo in place of this shell.
+AsRootScript() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  command -v sudo >/dev/null 2>&1 || {
+    echo "Please run as root: $1" >&2
+    exit 1
+  }
+  exec sudo bash "$1"
+}
+
+# The first URI of this machine's apt sources that is not a security archive:
+# deb822 .sources files first, then one-line .list files.
+DebianArchiveUri() {
+  local file
+  for file in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$file" ] || continue
+    awk 'BEGIN { RS = ""; FS = "\n" }
+      {
+        uri = ""; suites = ""; types = ""
+        for (i = 1; i <= NF; i++) {
+          if ($i ~ /^URIs:/) { sub(/^URIs:[ \t]*/, "", $i); split($i, uris, " "); uri = uris[1] }
+          if ($i ~ /^Suites:/) suites = $i
+          if ($i ~ /^Types:/) types = $i
+        }
+        if (uri != "" && suites !~ /security/ && types ~ /[ \t]deb([ \t]|$)/) { print uri; exit }
+      }' "$file"
+  done
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+    sed -n 's/^deb[ \t]\+\(\[[^]]*\][ \t]\+\)\{0,1\}\([^ \t]\+\)[ \t]\+\([^ \t]\+\).*/\2 \3/p' |
+    awk '$2 !~ /security/ { print $1 }'
+}
+
+# Everything started in there runs in a process group of its own, so that
+# the clean-up can stop it with its children; a command runs in the
+# background and is waited for, so that a signal reaches the trap at once.
+DebianRun() {
+  setsid -w "$@" &
+  DebianStarted="$DebianStarted $!"
+  wait "$!"
+}
+
+DebianMounts() {
+  awk -v root="$DebianRoot" '$5 == root || index($5, root "/") == 1 { print $5 }' \
+    /proc/self/mountinfo | sort -r
+}
+
+DebianProcesses() {
+  local link target
+  for link in /proc/[0-9]*/root; do
+    target=$(readlink "$link" 2>/dev/null) || continue
+    case $target in
+      "$DebianRoot" | "$DebianRoot"/*) link=${link#/proc/} && echo "${link%/root}" ;;
+    esac
+  done
+}
+
+# Stops what was started and unmounts what is mounted in the system; it may
+# run more than once.
+CleanUpDebianSystem() {
+  [ -n "$DebianRoot" ] || return 0
+  local group tries processes mount
+  for group in $DebianStarted; do
+    kill -TERM -- "-$group" 2>/dev/null || true
+  done
+  DebianStarted=""
+  for tries in $(seq 50); do
+    processes=$(DebianProcesses)
+    [ -z "$processes" ] && break
+    # shellcheck disable=SC2086
+    if [ "$tries" -lt 30 ]; then kill -TERM $processes 2>/dev/null || true; else
+      kill -KILL $processes 2>/dev/null || true
+    fi
+    sleep 0.1
+  done
+  [ -z "$(DebianProcesses)" ] ||
+    echo "still running in $DebianRoot: $(DebianProcesses | tr '\n' ' ')" >&2
+  # deepest first, then recursively, then lazily as a last resort
+  for mount in $(DebianMounts); do umount "$mount" 2>/dev/null || true; done
+  for mount in $(DebianMounts); do
+    umount -R "$mount" 2>/dev/null || umount -R -l "$mount" || true
+  done
+  [ -z "$(DebianMounts)" ] || echo "still mounted: $(DebianMounts | tr '\n' ' ')" >&2
+}
+
+# DebianSystem SUITE DIR: makes a Debian SUITE (trixie, bookworm, ...)
+# system in DIR/root, anew each time, with debootstrap (the one package it
+# may add to this machine) from this machine's own apt sources; the
+# downloaded packages stay in DIR/cache for the next time. It mounts /proc,
+# /sys, /dev and a /dev/shm of its own in there and updates apt's lists.
+DebianSystem() {
+  local suite=$1 uri
+  [ "$(id -u)" -eq 0 ] || {
+    echo "a Debian system can only be made as root" >&2
+    exit 1
+  }
+  InstallPackages debootstrap
+  mkdir -p "$2"
+  # -P: the processes and mounts inside are found by this path as the
+  # kernel reports it.
+  DebianWork=$(cd "$2" && pwd -P)
+  DebianRoot=$DebianWork/root
+  uri=$(DebianArchiveUri | head -n 1)
+  [ -n "$uri" ] || {
+    echo "no Debian archive found in /etc/apt/sources.list.d/ or /etc/apt/sources.list" >&2
+    exit 1
+  }
+  trap 'status=$?; trap "" INT TERM HUP; CleanUpDebianSystem; exit "$status"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+
+  echo "== making a Debian $suite system in $DebianRoot from $uri"
+  CleanUpDebianSystem
+  [ -z "$(DebianMounts)" ] || exit 1
+  rm -rf --one-file-system "$DebianRoot"
+  mkdir -p "$DebianRoot" "$DebianWork/cache/partial"
+  DebianRun debootstrap --variant=minbase --cache-dir="$DebianWork/cache" "$suite" \
+    "$DebianRoot" "$uri" >"$DebianWork/debootstrap.log" 2>&1 || {
+    tail -n 20 "$DebianWork/debootstrap.log"
+    echo "debootstrap failed; its log: $DebianWork/debootstrap.log" >&2
+    exit 1
+  }
+  mount -t proc proc "$DebianRoot/proc"
+  mount --bind /sys "$DebianRoot/sys"
+  mount --bind /dev "$DebianRoot/dev"
+  mount --bind /dev/pts "$DebianRoot/dev/pts"
+  mount -t tmpfs -o mode=1777 shm "$DebianRoot/dev/shm"
+  mount --bind "$DebianWork/cache" "$DebianRoot/var/cache/apt/archives"
+  cp /etc/resolv.conf "$DebianRoot/etc/resolv.conf"
+  # Packages installed in there start no services.
+  printf '#!/bin/sh\nexit 101\n' >"$DebianRoot/usr/sbin/policy-rc.d"
+  chmod +x "$DebianRoot/usr/sbin/policy-rc.d"
+  mkdir "$DebianRoot/src"
+  InDebianSystem 'apt-get update -q' >"$DebianWork/apt-update.log" 2>&1 || {
+    cat "$DebianWork/apt-update.log"
+    exit 1
+  }
+}
+
+# InDebianSystem COMMAND: runs a bash command as root in /src of the system,
+# in a clean environment (no DISPLAY from here) but for DebianSystemEnv.
+InDebianSystem() {
+  DebianRun chroot "$DebianRoot" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" LANG=C.UTF-8 \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    DEBIAN_FRONTEND=noninteractive "${DebianSystemEnv[@]}" /bin/bash -c "cd /src && $1"
+}
+
+# CopyWorkingTree: copies the checkout's files as they are, with their
+# changes and new files but no build folders, to /src of the system.
+CopyWorkingTree() {
+  echo "== copying the working tree to /src"
+  git -c safe.directory="$PWD" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do
+      # a file deleted but not yet committed is listed too
+      [ -e "$file" ] || [ -L "$file" ] && printf '%s\0' "$file"
+    done | tar -c --null -T - | tar -x --no-same-owner -C "$DebianRoot/src"
+}
+
+# TestOnDebian SUITE [PACKAGE | NAME=VALUE]...: makes a Debian SUITE system
+# in build-SUITE/, installs the PACKAGEs there, copies the working tree
+# there and runs scripts/test in it with the NAME=VALUEs in its
+# environment. It records the tests of each of scripts/test's builds as
+# SUITE/DIR, unmounts and stops everything, and ends with the closing line.
+TestOnDebian() {
+  local suite=$1 argument started dir status=0
+  local packages=()
+  shift
+  for argument in "$@"; do
+    case $argument in
+      *=*) DebianSystemEnv+=("$argument") ;;
+      *) packages+=("$argument") ;;
+    esac
+  done
+  started=$(date +%s)
+  DebianSystem "$suite" "build-$suite"
+  if [ "${#packages[@]}" -gt 0 ]; then
+    InDebianSystem "apt-get install -y -q ${packages[*]}" >"$DebianWork/packages.log" 2>&1 || {
+      cat "$DebianWork/packages.log"
+      echo "could not install ${packages[*]} in the $suite system" >&2
+      exit 1
+    }
+  fi
+  CopyWorkingTree
+  echo "   ($(($(date +%s) - started)) s so far)"
+
+  echo "== scripts/test on Debian $suite"
+  InDebianSystem 'bash scripts/test' || status=$?
+  for dir in build-asan build-clang build; do
+    RecordResults "$suite/$dir" "$DebianRoot/src/$dir/tests.log"
+  done
+  # a failure that no log counts
+  [ "$status" -eq 0 ] || [ "$ResultsFailed" -ne 0 ] || RecordCounts "$suite/scripts-test" 0 1
+  CleanUpDebianSystem
+  echo "   ($(($(date +%s) - started)) s in all)"
+  PrintResults
+}
