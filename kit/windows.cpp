@@ -159,9 +159,8 @@ void SimpleWindow::Open() {
   const bool sized = made.width > 0 && made.height > 0;
   native_ = std::make_unique<Native>(made, sized ? made.width : placement.width,
                                      sized ? made.height : placement.height);
+  // Shown white already: only what is drawn from now on needs painting.
   Kit().openWindows.insert(Kit().openWindows.begin(), {this, native_.get()});
-  native_->pending = WholeOf(*native_);
-  Push(*native_);
 }
 
 void SimpleWindow::Close() {

@@ -11,9 +11,10 @@
 // - the size the window got: the ConfigureNotify events up to its
 //   MapNotify, which a window manager sends when it sizes the window itself
 //   (tiling ones do);
-// - events, reported as facts: the area an Expose lost, ConfigureNotify
-//   (size and place), Map/UnmapNotify (shown or minimised), and
-//   WM_DELETE_WINDOW, the window manager's close;
+// - events, reported as facts: the area an Expose lost (but for those from
+//   before the window's first paint: white then, as is all but what is
+//   painted after), ConfigureNotify (size and place), Map/UnmapNotify
+//   (shown or minimised), and WM_DELETE_WINDOW, the window manager's close;
 // - waiting: poll() on the X connection; the kit has one connection only,
 //   and sends itself nothing;
 // - errors: a request about a window the server already destroyed is
@@ -44,6 +45,10 @@ struct PlatformWindow {
   Window id;
   bool reparented = false;  // inside a window manager's frame
   PixelRect exposed{};      // Expose areas up to the last of a series
+  // The first request that painted the window: an area exposed before it
+  // was cleared to white before anything was drawn there, and all that was
+  // drawn is painted after it.
+  unsigned long firstPaint = 0;
 };
 
 namespace {
@@ -354,6 +359,7 @@ void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
     sourceX = sourceY = 0;
   }
   if (!XInitImage(&image)) return;
+  if (window->firstPaint == 0) window->firstPaint = NextRequest(x11.display);
   XPutImage(x11.display, window->id, DefaultGC(x11.display, x11.screen), &image, sourceX, sourceY,
             area.left, area.top, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
@@ -368,6 +374,7 @@ void Handle(const XEvent& event) {
   switch (event.type) {
     case Expose: {
       const XExposeEvent& expose = event.xexpose;
+      if (window->firstPaint == 0 || expose.serial < window->firstPaint) break;
       window->exposed = Union(
           window->exposed, {expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
       if (expose.count == 0) {
