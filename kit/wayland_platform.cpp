@@ -9,8 +9,9 @@
 //   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
 //   an xdg toplevel of the kit's own that asks for server-side decorations:
 //   the compositor draws the title bar (sway, KDE), or, answering
-//   client-side, it shows no frame at all: cage, a kiosk that fills its
-//   screen with the window, which is never closed from a title bar there.
+//   client-side, the window has no frame at all: meant for cage, a kiosk
+//   that fills its screen with the window and offers no way to close it
+//   (any other compositor answering so shows the window bare too).
 //   The kit answers the compositor's pings, and destroys the decoration
 //   before the toplevel, as the protocol wants (libdecor 0.1 does not, which
 //   KDE ends with a protocol error). Where xdg-decoration is not offered
