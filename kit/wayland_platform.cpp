@@ -13,8 +13,8 @@
 //   that fills its screen with the window and offers no way to close it
 //   (any other compositor answering so shows the window bare too).
 //   The kit answers the compositor's pings, and destroys the decoration
-//   before the toplevel, as the protocol wants (libdecor 0.1 does not, which
-//   KDE ends with a protocol error). Where xdg-decoration is not offered
+//   before the toplevel, as the protocol wants; libdecor 0.1 does not, and a
+//   compositor may end the program for it. Where xdg-decoration is not offered
 //   (weston, GNOME), a libdecor frame, whose plugin draws a title bar with a
 //   close button; libdecor is started only then;
 // - sizes: the kit's are pixels; a surface is that divided by the first
