@@ -1,15 +1,22 @@
-// The kit on a Wayland desktop, over wayland-client, with libdecor for the
-// windows' frames. What this file handles:
+// The kit on a Wayland desktop, over wayland-client and xdg-shell, with
+// libdecor for the frames a compositor leaves to its clients. What this file
+// handles:
 // - screen: the compositor WAYLAND_DISPLAY names; it must offer
 //   wl_compositor, wl_shm and xdg_wm_base, and needs no wl_seat (a headless
 //   compositor has none); the screen's width is the first output's current
 //   mode, in the output's own pixels whatever its scale;
-// - windows: each is a libdecor frame round a wl_surface, app id "vorlant".
-//   libdecor makes the xdg toplevel, answers the compositor's pings and
-//   settles the decorations: where the compositor offers xdg-decoration and
-//   draws them (sway) the title bar is the compositor's, where it leaves
-//   them to the client (weston, GNOME, cage) libdecor's plugin draws a title
-//   bar with a close button. The kit sends no xdg-shell request itself;
+// - windows, app id "vorlant", of two kinds with the same surface and
+//   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
+//   an xdg toplevel of the kit's own that asks for server-side decorations:
+//   the compositor draws the title bar (sway, KDE), or, answering
+//   client-side, the window has no frame at all: meant for cage, a kiosk
+//   that fills its screen with the window and offers no way to close it
+//   (any other compositor answering so shows the window bare too).
+//   The kit answers the compositor's pings, and destroys the decoration
+//   before the toplevel, as the protocol wants; libdecor 0.1 does not, and a
+//   compositor may end the program for it. Where xdg-decoration is not offered
+//   (weston, GNOME), a libdecor frame, whose plugin draws a title bar with a
+//   close button; libdecor is started only then;
 // - sizes: the kit's are pixels; a surface is that divided by the first
 //   output's scale and its buffers carry that scale, so the picture is in
 //   the output's own pixels and keeps its share of the screen; the drawing
@@ -20,7 +27,7 @@
 //   compositor has released, with whatever was painted since that buffer was
 //   last brought up to date, and is damaged, attached and committed. With
 //   both held, the releases already sent are read without waiting; failing
-//   that, the area shows once one comes;
+//   that, the area shows when the next release comes;
 // - events: a configure of a new size (Resized, then Lost for the whole
 //   area, as the buffers are made anew), one of the same size only
 //   acknowledged; the compositor's close or the close button's. They reach
@@ -48,10 +55,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "kit/platform.h"
+#include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-shell-client.h"
 
 struct PlatformWindow {
   struct Buffer {
@@ -69,8 +79,16 @@ struct PlatformWindow {
   int surfaceWidth;  // the drawing area, in surface units
   int surfaceHeight;
   wl_surface* surface = nullptr;
+  // The kit's own toplevel, where the compositor offers decorations ...
+  xdg_surface* shellSurface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  int offeredWidth = 0;  // its last configure's size, in surface units; 0: none
+  int offeredHeight = 0;
+  // ... or else libdecor's frame.
   libdecor_frame* frame = nullptr;
   bool configured = false;
+  bool presenting = false;  // in Present, which takes the releases it reads itself
   std::array<Buffer, 2> buffers{};
   PixelRect unshown{};  // painted, waiting for a buffer
   int shownWidth = 0;   // the last buffer attached
@@ -102,13 +120,17 @@ struct WaylandState {
   wl_compositor* compositor = nullptr;
   std::uint32_t compositorVersion = 0;
   wl_shm* shm = nullptr;
-  bool shellOffered = false;                     // xdg_wm_base, which libdecor binds itself
+  // The registry's names of xdg_wm_base and of xdg-decoration's manager,
+  // bound once all globals are known: libdecor binds the first itself.
+  std::optional<std::uint32_t> shellName;
+  std::optional<std::uint32_t> decorationsName;
+  xdg_wm_base* shell = nullptr;  // with decorations, for the kit's own toplevels
+  zxdg_decoration_manager_v1* decorations = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order offered
   // The buffers' releases, apart from the other events so that a paint can
   // read them without handing the kit an event in the middle of it.
   wl_event_queue* releases = nullptr;
-  libdecor* frames = nullptr;
-  std::vector<PlatformWindow*> windows;
+  libdecor* frames = nullptr;     // without decorations, for libdecor's frames
   std::vector<WindowEvent> news;  // for the kit, after the dispatch
   NativeId lastId = 0;
 };
@@ -182,8 +204,10 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
         wl_registry_bind(registry, name, &wl_compositor_interface, wl.compositorVersion));
   } else if (offered == wl_shm_interface.name && !wl.shm) {
     wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-  } else if (offered == "xdg_wm_base") {
-    wl.shellOffered = true;
+  } else if (offered == xdg_wm_base_interface.name && !wl.shellName) {
+    wl.shellName = name;
+  } else if (offered == zxdg_decoration_manager_v1_interface.name && !wl.decorationsName) {
+    wl.decorationsName = name;
   } else if (offered == wl_output_interface.name) {
     AddOutput(wl, name, version);
   }
@@ -213,6 +237,25 @@ libdecor_interface* DecorationEvents() {
   return &events;
 }
 
+void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(shell, serial); }
+
+constexpr xdg_wm_base_listener ShellEvents{.ping = Ping};
+
+// The kit makes toplevels itself where the compositor offers decorations;
+// libdecor, elsewhere.
+bool StartWindows(WaylandState& wl) {
+  if (!wl.decorationsName) {
+    wl.frames = libdecor_new(wl.display, DecorationEvents());
+    return wl.frames != nullptr;
+  }
+  wl.shell = static_cast<xdg_wm_base*>(
+      wl_registry_bind(wl.registry, *wl.shellName, &xdg_wm_base_interface, 1));
+  xdg_wm_base_add_listener(wl.shell, &ShellEvents, nullptr);
+  wl.decorations = static_cast<zxdg_decoration_manager_v1*>(
+      wl_registry_bind(wl.registry, *wl.decorationsName, &zxdg_decoration_manager_v1_interface, 1));
+  return true;
+}
+
 void Stop();
 
 std::optional<ScreenRefusal> Start() {
@@ -227,13 +270,12 @@ std::optional<ScreenRefusal> Start() {
   // The globals, then what the outputs tell of themselves.
   const bool answered =
       wl_display_roundtrip(wl.display) >= 0 && wl_display_roundtrip(wl.display) >= 0;
-  if (!answered || !wl.compositor || !wl.shm || !wl.shellOffered) {
+  if (!answered || !wl.compositor || !wl.shm || !wl.shellName) {
     Stop();
     return refusal;
   }
   wl.releases = wl_display_create_queue(wl.display);
-  wl.frames = libdecor_new(wl.display, DecorationEvents());
-  if (!wl.frames) {
+  if (!StartWindows(wl)) {
     Stop();
     return refusal;
   }
@@ -252,7 +294,17 @@ int ScreenWidthPixels() {
 
 // --- Buffers ---
 
-void BufferReleased(void* data, wl_buffer*) { static_cast<Buffer*>(data)->held = false; }
+void Present(WaylandState& wl, PlatformWindow& window);
+
+// What waited for a buffer shows now. A window in the middle of its own
+// Present, reading the releases there, takes the buffer itself; any other
+// window finds this buffer free, so its Present reads nothing.
+void BufferReleased(void* data, wl_buffer* released) {
+  PlatformWindow& window = *static_cast<PlatformWindow*>(data);
+  for (Buffer& buffer : window.buffers)
+    if (buffer.buffer == released) buffer.held = false;
+  if (!window.presenting) Present(Wayland(), window);
+}
 
 constexpr wl_buffer_listener BufferEvents{.release = BufferReleased};
 
@@ -264,8 +316,9 @@ void DestroyBuffer(Buffer& buffer) {
   buffer = {};
 }
 
-// A white buffer of that size, to be brought up to date all over.
-bool MakeBuffer(WaylandState& wl, Buffer& buffer, int width, int height) {
+// A white buffer of that size for the window, to be brought up to date all
+// over.
+bool MakeBuffer(WaylandState& wl, PlatformWindow& window, Buffer& buffer, int width, int height) {
   DestroyBuffer(buffer);
   const std::size_t stride = std::size_t(width) * 4;
   const std::size_t bytes = stride * std::size_t(height);
@@ -285,7 +338,7 @@ bool MakeBuffer(WaylandState& wl, Buffer& buffer, int width, int height) {
   wl_shm_pool_destroy(pool);
   close(file);
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer.buffer), wl.releases);
-  wl_buffer_add_listener(buffer.buffer, &BufferEvents, &buffer);
+  wl_buffer_add_listener(buffer.buffer, &BufferEvents, &window);
   buffer.pixels = static_cast<std::uint32_t*>(pixels);
   buffer.bytes = bytes;
   buffer.width = width;
@@ -337,8 +390,9 @@ Buffer* FreeBuffer(WaylandState& wl, PlatformWindow& window) {
   for (Buffer& outdated : window.buffers)
     if (!buffer && !Fits(outdated, window)) buffer = &outdated;
   if (!buffer) return nullptr;
-  if (!Fits(*buffer, window) && !MakeBuffer(wl, *buffer, BufferSide(window.Width(), window.scale),
-                                            BufferSide(window.Height(), window.scale)))
+  if (!Fits(*buffer, window) &&
+      !MakeBuffer(wl, window, *buffer, BufferSide(window.Width(), window.scale),
+                  BufferSide(window.Height(), window.scale)))
     return nullptr;
   return buffer;
 }
@@ -371,7 +425,9 @@ void Damage(const WaylandState& wl, const PlatformWindow& window, PixelRect area
 // Shows what was painted and not shown yet, when a buffer is free for it.
 void Present(WaylandState& wl, PlatformWindow& window) {
   if (window.unshown.IsEmpty()) return;
+  window.presenting = true;
   Buffer* buffer = FreeBuffer(wl, window);
+  window.presenting = false;
   if (!buffer) return;  // the next release shows it
   if (window.canvas) BringUpToDate(*buffer, *window.canvas);
   const PixelRect whole{0, 0, buffer->width, buffer->height};
@@ -386,38 +442,104 @@ void Present(WaylandState& wl, PlatformWindow& window) {
   window.unshown = {};
 }
 
-// --- Windows ---
+// --- Windows, both kinds ---
 
-void Configured(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
-  PlatformWindow& window = *static_cast<PlatformWindow*>(data);
-  int width = 0, height = 0;
-  // No size: the compositor leaves it to the window, which keeps its own.
-  if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height) ||
-      width <= 0 || height <= 0) {
-    width = window.surfaceWidth;
-    height = window.surfaceHeight;
-  }
-  const bool resized =
-      window.configured && (width != window.surfaceWidth || height != window.surfaceHeight);
-  window.surfaceWidth = width;
-  window.surfaceHeight = height;
-  libdecor_state* state = libdecor_state_new(width, height);
-  libdecor_frame_commit(frame, state, configuration);
-  libdecor_state_free(state);
+struct SurfaceSize {
+  int width;  // in surface units
+  int height;
+};
+
+// The size a configure offers; none: the compositor leaves it to the
+// window, which keeps its own.
+SurfaceSize ChosenSize(const PlatformWindow& window, int width, int height) {
+  if (width <= 0 || height <= 0) return {window.surfaceWidth, window.surfaceHeight};
+  return {width, height};
+}
+
+// The compositor's configure of that size has been acknowledged. A new size
+// is the kit's to repaint, which brings the commit, in buffers of that size;
+// the same one commits the picture as it is.
+void Configured(PlatformWindow& window, SurfaceSize size) {
+  const bool resized = window.configured &&
+                       (size.width != window.surfaceWidth || size.height != window.surfaceHeight);
+  window.surfaceWidth = size.width;
+  window.surfaceHeight = size.height;
   if (resized) {
-    // The kit's repaint brings the commit, in buffers of the new size.
     std::vector<WindowEvent>& news = Wayland().news;
     news.push_back({window.id, WindowEventKind::Resized, window.Width(), window.Height()});
     news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
   } else if (window.configured) {
-    wl_surface_commit(window.surface);  // the acknowledgement, with the picture as it is
+    wl_surface_commit(window.surface);
   }
   window.configured = true;
 }
 
-void CloseAsked(libdecor_frame*, void* data) {
-  const NativeId id = static_cast<PlatformWindow*>(data)->id;
-  Wayland().news.push_back({id, WindowEventKind::CloseAsked});
+void CloseAsked(const PlatformWindow& window) {
+  Wayland().news.push_back({window.id, WindowEventKind::CloseAsked});
+}
+
+// --- The kit's own toplevel, decorated by the compositor ---
+
+// Only kept: the surface's configure, which follows, acknowledges it.
+void ToplevelConfigured(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
+                        wl_array*) {
+  auto& window = *static_cast<PlatformWindow*>(data);
+  window.offeredWidth = width;
+  window.offeredHeight = height;
+}
+
+constexpr xdg_toplevel_listener ToplevelEvents{
+    .configure = ToplevelConfigured,
+    .close = [](void* data, xdg_toplevel*) { CloseAsked(*static_cast<PlatformWindow*>(data)); },
+    .configure_bounds = [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
+    .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
+};
+
+void ShellSurfaceConfigured(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
+  auto& window = *static_cast<PlatformWindow*>(data);
+  xdg_surface_ack_configure(shellSurface, serial);
+  Configured(window, ChosenSize(window, window.offeredWidth, window.offeredHeight));
+}
+
+constexpr xdg_surface_listener ShellSurfaceEvents{.configure = ShellSurfaceConfigured};
+
+// Either answer leaves nothing for the kit to draw: server-side, the
+// compositor's frame; client-side, a compositor that shows no frame (cage).
+constexpr zxdg_toplevel_decoration_v1_listener DecorationModeEvents{
+    .configure = [](void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {},
+};
+
+// The decoration is asked for before the surface's first commit, which the
+// protocol requires, and which asks for the first configure. Never fails:
+// a refusal is a protocol error, a lost compositor.
+bool MakeToplevel(WaylandState& wl, PlatformWindow& window, const std::string& title) {
+  window.shellSurface = xdg_wm_base_get_xdg_surface(wl.shell, window.surface);
+  xdg_surface_add_listener(window.shellSurface, &ShellSurfaceEvents, &window);
+  window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
+  xdg_toplevel_add_listener(window.toplevel, &ToplevelEvents, &window);
+  xdg_toplevel_set_app_id(window.toplevel, "vorlant");
+  xdg_toplevel_set_title(window.toplevel, title.c_str());
+  window.decoration =
+      zxdg_decoration_manager_v1_get_toplevel_decoration(wl.decorations, window.toplevel);
+  zxdg_toplevel_decoration_v1_add_listener(window.decoration, &DecorationModeEvents, &window);
+  zxdg_toplevel_decoration_v1_set_mode(window.decoration,
+                                       ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  wl_surface_commit(window.surface);
+  return true;
+}
+
+// --- libdecor's frame ---
+
+void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
+  auto& window = *static_cast<PlatformWindow*>(data);
+  int width = 0, height = 0;
+  if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
+    width = height = 0;
+  const SurfaceSize size = ChosenSize(window, width, height);
+  libdecor_state* state = libdecor_state_new(size.width, size.height);
+  libdecor_frame_commit(frame, state, configuration);  // the acknowledgement
+  libdecor_state_free(state);
+  Configured(window, size);
 }
 
 // The decorations changed, in subsurfaces that show with the window's commit.
@@ -428,14 +550,27 @@ void CommitAsked(libdecor_frame*, void* data) {
 libdecor_frame_interface* FrameEvents() {
   static libdecor_frame_interface events = [] {
     libdecor_frame_interface table{};
-    table.configure = Configured;
-    table.close = CloseAsked;
+    table.configure = FrameConfigured;
+    table.close = [](libdecor_frame*, void* data) {
+      CloseAsked(*static_cast<PlatformWindow*>(data));
+    };
     table.commit = CommitAsked;
     table.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
     return table;
   }();
   return &events;
 }
+
+bool MakeFrame(WaylandState& wl, PlatformWindow& window, const std::string& title) {
+  window.frame = libdecor_decorate(wl.frames, window.surface, FrameEvents(), &window);
+  if (!window.frame) return false;
+  libdecor_frame_set_app_id(window.frame, "vorlant");
+  libdecor_frame_set_title(window.frame, title.c_str());
+  libdecor_frame_map(window.frame);
+  return true;
+}
+
+// --- Opening and closing ---
 
 // Surface units for a side in pixels, rounded up.
 int SurfaceUnits(int pixels, int scale) { return std::max(1, (pixels + scale - 1) / scale); }
@@ -444,6 +579,17 @@ int WindowScale(const WaylandState& wl) {
   if (wl.compositorVersion < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION || wl.outputs.empty())
     return 1;
   return wl.outputs.front()->scale;
+}
+
+// What was made from an object goes before it, as the protocol wants.
+void DestroyWindow(PlatformWindow* window) {
+  if (window->decoration) zxdg_toplevel_decoration_v1_destroy(window->decoration);
+  if (window->toplevel) xdg_toplevel_destroy(window->toplevel);
+  if (window->shellSurface) xdg_surface_destroy(window->shellSurface);
+  if (window->frame) libdecor_frame_unref(window->frame);
+  for (Buffer& buffer : window->buffers) DestroyBuffer(buffer);
+  wl_surface_destroy(window->surface);
+  delete window;
 }
 
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
@@ -455,16 +601,11 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
                                     .surfaceHeight = SurfaceUnits(placement.height, scale)};
   window->surface = wl_compositor_create_surface(wl.compositor);
   if (scale > 1) wl_surface_set_buffer_scale(window->surface, scale);
-  window->frame = libdecor_decorate(wl.frames, window->surface, FrameEvents(), window);
-  if (!window->frame) {
-    wl_surface_destroy(window->surface);
-    delete window;
+  // libdecor is started only where the compositor offers no decorations.
+  if (!(wl.frames ? MakeFrame(wl, *window, title) : MakeToplevel(wl, *window, title))) {
+    DestroyWindow(window);
     return {};
   }
-  libdecor_frame_set_app_id(window->frame, "vorlant");
-  libdecor_frame_set_title(window->frame, title.c_str());
-  libdecor_frame_map(window->frame);
-  wl.windows.push_back(window);
   // The first configure gives the window its size; nothing shows before it.
   while (!window->configured)
     if (wl_display_roundtrip(wl.display) < 0) ScreenLost();
@@ -479,13 +620,8 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
-  WaylandState& wl = Wayland();
-  std::erase(wl.windows, window);
-  libdecor_frame_unref(window->frame);
-  for (Buffer& buffer : window->buffers) DestroyBuffer(buffer);
-  wl_surface_destroy(window->surface);
-  wl_display_flush(wl.display);  // a failure shows in the next dispatch
-  delete window;
+  DestroyWindow(window);
+  wl_display_flush(Wayland().display);  // a failure shows in the next dispatch
 }
 
 void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
@@ -504,13 +640,12 @@ void Flush() {
 
 // --- Waiting ---
 
-// Handles the events read so far: the releases first, then the rest, then
-// shows what waited for a release; how many there were.
+// Handles the events read so far: the releases first, which show what
+// waited for them, then the rest; how many there were.
 int DispatchQueued(WaylandState& wl) {
   const int released = wl_display_dispatch_queue_pending(wl.display, wl.releases);
   const int others = released < 0 ? -1 : wl_display_dispatch_pending(wl.display);
   if (others < 0) ScreenLost();
-  for (PlatformWindow* window : wl.windows) Present(wl, *window);
   return released + others;
 }
 
@@ -535,6 +670,7 @@ void WaitAndRead(WaylandState& wl) {
 // libdecor's plugin may keep work of its own (GTK's main loop); it must never
 // be the first to find the connection gone.
 void DispatchDecorations(WaylandState& wl) {
+  if (!wl.frames) return;
   if (ConnectionLost(wl.display)) ScreenLost();
   if (libdecor_dispatch(wl.frames, 0) < 0 && ConnectionLost(wl.display)) ScreenLost();
 }
@@ -559,6 +695,8 @@ void Stop() {
   WaylandState& wl = Wayland();
   if (!wl.display) return;
   if (wl.frames) libdecor_unref(wl.frames);
+  if (wl.decorations) zxdg_decoration_manager_v1_destroy(wl.decorations);
+  if (wl.shell) xdg_wm_base_destroy(wl.shell);
   for (auto& output : wl.outputs) ReleaseOutput(*output);
   if (wl.shm) wl_shm_destroy(wl.shm);
   if (wl.compositor) wl_compositor_destroy(wl.compositor);
