@@ -17,22 +17,6 @@ namespace {
 
 constexpr float WidthCm = 20, HeightCm = 10, PlaceCm = 3, DotCm = 0.1f, AxisCm = 0.1f;
 
-// The kit's DrawRay and DrawRectangle, from the same pixel rules: theirs
-// would link the kit's window code in, and SDL2 with it.
-void DrawAxis(Canvas& canvas, Position start, Position end, int pixelsPerCm) {
-  if (const auto ray = RayPixels(start, end, AxisCm, true, pixelsPerCm)) {
-    canvas.FillPolygon(ray->line, Black);
-    canvas.FillPolygon(ray->arrowhead, Black);
-  }
-}
-
-void DrawDot(Canvas& canvas, Position centre, int pixelsPerCm) {
-  const auto area = RectanglePixels(centre, DotCm, DotCm, pixelsPerCm);
-  if (!area || area->IsEmpty()) return;
-  canvas.FillRect(*area, Black);
-  canvas.FillRect({area->left + 1, area->top + 1, area->right - 1, area->bottom - 1}, Red);
-}
-
 int Fail(const char* problem) {
   std::fprintf(stderr, "bifurcation-xlib-floor: %s\n", problem);
   return 1;
@@ -83,9 +67,10 @@ int main() {
   PrintScaleLines(std::cout, ranges);
   MapToPlotArea(points, ranges, area);
   const Position origin{area.left, area.top + area.height};
-  DrawAxis(canvas, origin, {area.left, area.top}, pixelsPerCm);
-  DrawAxis(canvas, origin, {area.left + area.width, origin.y}, pixelsPerCm);
-  for (const DataPoint& point : points) DrawDot(canvas, {point.x, point.y}, pixelsPerCm);
+  DrawRay(canvas, origin, {area.left, area.top}, AxisCm, true, Black, pixelsPerCm);
+  DrawRay(canvas, origin, {area.left + area.width, origin.y}, AxisCm, true, Black, pixelsPerCm);
+  for (const DataPoint& point : points)
+    DrawRectangle(canvas, {point.x, point.y}, DotCm, DotCm, Red, pixelsPerCm);
 
   XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
                                reinterpret_cast<char*>(const_cast<std::uint32_t*>(canvas.Pixels())),
