@@ -1,10 +1,10 @@
 // On Linux the kit draws on X11 through Xlib, and on a Wayland desktop with
-// no X server through SDL2.
+// no X server through wayland-client and libdecor.
 #include <cstdlib>
 
 #include "kit/platform.h"
 #include "kit/screen_choice.h"
-#include "kit/sdl_wayland_platform.h"
+#include "kit/wayland_platform.h"
 #include "kit/x11_platform.h"
 
 const Platform* ChoosePlatform() {
@@ -12,7 +12,7 @@ const Platform* ChoosePlatform() {
     case ScreenChoice::X11:
       return &X11Platform();
     case ScreenChoice::Wayland:
-      return &SdlWaylandPlatform();
+      return &WaylandPlatform();
     case ScreenChoice::None:
       break;
   }

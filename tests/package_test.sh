@@ -2,7 +2,7 @@
 # The install and the Debian package of a build: package_test.sh CHECK BUILD
 #   install  installs into a fresh prefix and packages a .deb; both hold the
 #            three programs and their manual pages, and the package depends
-#            on the SDL2 runtime
+#            on the Wayland and libdecor runtimes and nothing of SDL
 #   lintian  Debian's checker finds nothing wrong with the package
 #   pages    each manual page renders without a warning
 #   dpkg     (as root) installs the package, runs /usr/bin/vorlant-series on
@@ -31,7 +31,12 @@ CheckInstall() {
 
   local deb
   deb=$(MakePackage)
-  dpkg-deb -f "$deb" Depends | grep -q 'libsdl2-2.0-0' || { echo "no SDL2 runtime in Depends"; exit 1; }
+  local depends
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for runtime in libwayland-client0 libdecor-0-0 libx11-6; do
+    grep -q "$runtime" <<<"$depends" || { echo "no $runtime in Depends: $depends"; exit 1; }
+  done
+  if grep -qi 'sdl' <<<"$depends"; then echo "SDL in Depends: $depends"; exit 1; fi
   dpkg-deb -x "$deb" "$work/unpacked"
   for program in $programs; do
     [ -x "$work/unpacked/usr/bin/$program" ] || { echo "not packaged: usr/bin/$program"; exit 1; }
