@@ -1,5 +1,5 @@
 """A D-Bus connection of the test's own, just enough to call methods with
-string, object-path, unsigned and boolean arguments: a desktop's remote
+string, object-path, integer and boolean arguments: a desktop's remote
 control (mutter's RemoteDesktop) lives only as long as the connection that
 made it, so a command-line client that connects anew for every call cannot
 drive it."""
@@ -9,7 +9,7 @@ import socket
 import struct
 
 METHOD_CALL, METHOD_RETURN, ERROR = 1, 2, 3
-ALIGNMENT = {"y": 1, "b": 4, "u": 4, "s": 4, "o": 4, "g": 1, "v": 1, "a": 4, "(": 8}
+ALIGNMENT = {"y": 1, "b": 4, "u": 4, "i": 4, "s": 4, "o": 4, "g": 1, "v": 1, "a": 4, "(": 8}
 
 
 class DBusError(Exception):
@@ -29,6 +29,8 @@ class Writer:
             self.data.append(value)
         elif kind in "bu":
             self.data += struct.pack("<I", int(value))
+        elif kind == "i":
+            self.data += struct.pack("<i", value)
         elif kind in "so":
             encoded = value.encode()
             self.data += struct.pack("<I", len(encoded)) + encoded + b"\0"
@@ -52,9 +54,9 @@ class Reader:
         if kind == "y":
             self.at += 1
             return self.data[self.at - 1]
-        if kind in "bu":
+        if kind in "bui":
             self.at += 4
-            return struct.unpack_from("<I", self.data, self.at - 4)[0]
+            return struct.unpack_from("<i" if kind == "i" else "<I", self.data, self.at - 4)[0]
         if kind in "so":
             length = self.get("u")
             self.at += length + 1
@@ -67,7 +69,7 @@ class Reader:
 
 
 def simple_types(signature):
-    if any(kind not in "ybusog" for kind in signature):
+    if any(kind not in "ybuisog" for kind in signature):
         raise ValueError(f"signature {signature!r} not handled here")
     return signature
 
@@ -159,7 +161,7 @@ class Connection:
             fields[code] = reader.get(reader.get("g"))
         values = []
         signature = fields.get(8, "")
-        if body_length and all(kind in "ybusog" for kind in signature):
+        if body_length and all(kind in "ybuisog" for kind in signature):
             body = Reader(message[header_length:])
             values = [body.get(kind) for kind in signature]
         return message[1], fields, values

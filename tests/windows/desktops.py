@@ -39,13 +39,14 @@ FRAME_AT_3CM = "the window manager puts the frame's corner 3 cm from the screen'
 AREA_AT_3CM = "no window manager: the drawing area's corner is 3 cm from the screen's"
 ASKED_SIZE = "the compositor places the window, at the size asked"
 TILE = "the compositor tiles the window and lists its tile: the plot fills the tile"
-WHOLE_OUTPUT = ("the compositor gives the window the whole screen, less the title bar the "
-                "program draws: the plot fills it")
+WHOLE_OUTPUT = ("the compositor gives the window the whole screen and shows the drawing area "
+                "from the screen's top left corner, the full width: the plot fills it")
 
-# Who draws the title bar with the close button.
-NO_LIBDECOR = "no title bar of the program's own (X11: the window manager's, or none)"
-CLIENT_SIDE = "the program, through one libdecor plugin"
-SERVER_SIDE = "the compositor"
+# Who draws the title bar with the close button. On Wayland libdecor loads
+# one plugin even where the compositor draws the title bar.
+NO_LIBDECOR = "the window manager, or none: no libdecor plugin in the program"
+CLIENT_SIDE = "the program, through its one libdecor plugin"
+SERVER_SIDE = "the compositor; the program has its one libdecor plugin loaded all the same"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -71,7 +72,7 @@ class Row:
     lose: str  # what ends the screen under the program
     decorations: str
     lost_runs: int = 2  # per program, alternately killed and shut down
-    scale: int = 1  # the compositor enlarges every program's picture so much
+    scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
     refusal: Optional[str] = None  # the programs refuse this screen, saying this
     titles: Union[str, Missing] = "listed with the windows"
 
@@ -589,11 +590,13 @@ class Mutter(Desktop):
 
 
 class KWin(Desktop):
-    """kwin_wayland with its virtual backend on a D-Bus session of its own.
-    Debian's binary carries a file capability that a container refuses; a
-    plain copy of it runs."""
+    """kwin_wayland with its virtual backend on a D-Bus session of its own;
+    scripts loaded over D-Bus list and close its windows, and print what
+    they find into its log. Debian's binary carries a file capability that
+    a container refuses; a plain copy of it runs."""
 
     socket = "vorlant-kwin"
+    SERVICE = "org.kde.KWin"
 
     def __init__(self):
         require("kwin_wayland")
@@ -608,12 +611,75 @@ class KWin(Desktop):
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
              "--height", str(self.height), "--no-lockscreen"],
             env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.connection = None
+        self.scripts = 0
         try:
             wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
                      "kwin's socket", [self.process], self.log)
+            self.connection = dbus_session.Connection(self.bus.address)
+            wait_for(self._scripting, "kwin's scripting on D-Bus", [self.process], self.log)
         except BaseException:
             self.stop()
             raise
+
+    def _scripting(self):
+        try:
+            self.connection.call(self.SERVICE, "/Scripting", "org.freedesktop.DBus.Peer", "Ping")
+        except dbus_session.DBusError:
+            return False
+        return True
+
+    def _log_text(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as text:
+            return text.read()
+
+    def _run_script(self, body):
+        """Runs a KWin script once; the lines it printed."""
+        self.scripts += 1
+        name = f"vorlant-{self.scripts}"
+        path = os.path.join(self.runtime_dir, name + ".js")
+        with open(path, "w") as script:
+            script.write(f'{body}\nprint("{name} done");\n')
+        interface = "org.kde.kwin.Scripting"
+        self.connection.call(self.SERVICE, "/Scripting", interface, "loadScript", "ss", path, name)
+        self.connection.call(self.SERVICE, "/Scripting", interface, "start")
+        wait_for(lambda: f"js: {name} done" in self._log_text(), f"kwin script {name}",
+                 [self.process], self.log, timeout=10)
+        self.connection.call(self.SERVICE, "/Scripting", interface, "unloadScript", "s", name)
+        text = self._log_text()
+        start = text.rfind(f"js: {name} begin")
+        return [line[len("js: "):] for line in text[start:].splitlines()
+                if line.startswith(f"js: {name} ")]
+
+    def windows(self, title):
+        """Normal windows with that title, newest first; kwin adds " <2>"
+        and so on to the titles of the second and later of a name."""
+        lines = self._run_script(
+            f'print("vorlant-{self.scripts + 1} begin");\n'
+            "var clients = workspace.clientList();\n"
+            "for (var i = 0; i < clients.length; i++) {\n"
+            "    var c = clients[i];\n"
+            "    if (c.normalWindow)\n"
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + c.caption);\n'
+            "}")
+        found = []
+        for line in lines:
+            _, kind, *rest = line.split(" ", 2)
+            if kind != "window":
+                continue
+            key, caption = rest[0].split(" ", 1)
+            if re.sub(r" <\d+>$", "", caption) == title:
+                found.append(Window(None, key))
+        return found[::-1]  # kwin lists them in the order they came
+
+    def close(self, window):
+        """What the title bar's close button does: kwin asks the program to
+        close the window."""
+        self._run_script(
+            "var clients = workspace.clientList();\n"
+            "for (var i = 0; i < clients.length; i++)\n"
+            f'    if (clients[i].internalId == "{window.key}") clients[i].closeWindow();')
 
     def env(self):
         return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
@@ -623,6 +689,8 @@ class KWin(Desktop):
         end_process(self.process, how)
 
     def stop(self):
+        if self.connection:
+            self.connection.close()
         end_process(self.process)
         self.bus.stop()
         self.log.close()
@@ -665,25 +733,13 @@ def find_drawing_area(picture, width):
     return None
 
 
-def widest_white_run(picture):
-    """(length, x, y) of the longest run of white pixels in any row, the
-    topmost of the longest."""
-    widest = (0, 0, 0)
-    for y in range(picture.height):
-        run = 0
-        for x in range(picture.width):
-            run = run + 1 if picture.at(x, y) == WHITE else 0
-            if run > widest[0]:
-                widest = (run, x + 1 - run, y)
-    return widest
-
-
 def whole_width_area(picture):
-    """The drawing area that spans the screen's width down to its bottom:
-    it begins at the first row that is white from edge to edge."""
+    """The drawing area that spans the screen's width: it begins at the
+    first row that is white from edge to edge, and its left column (the
+    plot's margin) is white as far down as it reaches."""
     for y in range(picture.height):
         if all(picture.at(x, y) == WHITE for x in range(picture.width)):
-            return 0, y, picture.width, picture.height - y
+            return 0, y, picture.width, white_below(picture, 0, y)
     return None
 
 
@@ -716,7 +772,9 @@ class Viewer:
         self.row, self.desktop = row, desktop
 
     def ppcm(self):
-        return self.desktop.width // self.row.scale // 29
+        """As the programs measure the screen: its width in its own pixels
+        over 29 cm, whatever its scale."""
+        return self.desktop.width // 29
 
     def asked(self, width_cm, height_cm):
         """The drawing area asked for, in pixels."""
@@ -740,7 +798,7 @@ class Viewer:
         row = self.row
         if isinstance(row.windows, Missing) and isinstance(row.pixels, Missing):
             raise unittest.SkipTest(f"{row.windows.reason}; {row.pixels.reason}")
-        readable = not isinstance(row.pixels, Missing) and row.scale == 1
+        readable = not isinstance(row.pixels, Missing)
         deadline = time.monotonic() + self.SHOWN_WITHIN
         while True:
             window, picture = self.look(asked, count)
@@ -765,9 +823,6 @@ class Viewer:
             listed = self.desktop.windows(TITLE)
             return (listed[0] if len(listed) == count else None), None
         picture = self.desktop.grab()
-        if self.row.scale != 1:
-            run, x, y = widest_white_run(picture)
-            return (Window((x, y, run, None)) if run >= 100 else None), picture
         if self.row.placement == WHOLE_OUTPUT:
             area = whole_width_area(picture)
         else:
@@ -811,9 +866,7 @@ DESKTOPS = [
         close="the title bar's close button, clicked with the Xvfb's pointer",
         lose="weston is killed", decorations=CLIENT_SIDE),
     Row("weston-x11-scaled", "weston --backend=x11-backend.so --scale=2 inside an Xvfb 1024x768",
-        lambda: Weston("x11", scale=2), WAYLAND,
-        Missing("weston enlarges the picture 2x: the window's share of the screen's width is "
-                "checked instead"),
+        lambda: Weston("x11", scale=2), WAYLAND, ASKED_SIZE,
         pixels="the Xvfb weston shows its screen in",
         windows=Missing(NO_WINDOW_LIST.format("weston")),
         close="the title bar's close button, clicked with the Xvfb's pointer",
@@ -844,12 +897,15 @@ DESKTOPS = [
         close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
         lose="mutter is killed", decorations=CLIENT_SIDE,
         titles=Missing("mutter's log names windows W0, W1, ..., not by their titles")),
-    Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary)", KWin, WAYLAND,
-        Missing("not read from kwin here"), pixels=Missing("kwin's screenshots over D-Bus are "
-                                                           "not used here"),
-        windows=Missing("kwin's scripting over D-Bus is not used here"),
-        close=Missing("kwin's scripting over D-Bus is not used here"), lose="kwin is killed",
-        decorations=SERVER_SIDE),
+    Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
+        "bus of its own", KWin, WAYLAND,
+        Missing("kwin places the window; without its pixels the test cannot see the drawing "
+                "area inside kwin's frame"),
+        pixels=Missing("kwin's ScreenShot2 interface hands its picture over a file descriptor, "
+                       "which the test's small D-Bus client does not pass"),
+        windows="a KWin script loaded over D-Bus (workspace.clientList())",
+        close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
+        lose="kwin is killed", decorations=SERVER_SIDE),
     Row("both", "Xvfb 1024x768x24 with openbox and weston headless, both offered",
         BothOffered, BOTH, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",

@@ -12,7 +12,7 @@ import unittest
 
 import desktops
 import programs
-from desktops import (AREA_AT_3CM, ASKED_SIZE, CLIENT_SIDE, FRAME_AT_3CM, TITLE, WHOLE_OUTPUT,
+from desktops import (AREA_AT_3CM, ASKED_SIZE, FRAME_AT_3CM, NO_LIBDECOR, TITLE, WHOLE_OUTPUT,
                       Missing, Viewer)
 from plot_model import scanned_model, series_model
 from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, bifurcation_listing,
@@ -57,24 +57,10 @@ class DesktopChecks(ProgramTest):
             self.skip_unless(self.row.titles)
             self.assertEqual(len(desktop.windows(TITLE)), count)
 
-    def check_picture(self, view, window, shown, model, width_cm):
+    def check_picture(self, window, shown, model):
         with self.subTest("picture"):
-            if self.row.scale != 1:
-                self.check_share(view.desktop, width_cm)
-                return
             self.skip_unless(self.row.pixels)
             self.assertEqual(model.mismatches(shown)[:20], [])
-
-    def check_share(self, desktop, width_cm):
-        """On a scaled screen a window keeps its share of the screen's
-        width; a centimetre is a whole number of the desktop's units (17 of
-        its 512), hence the margin."""
-        share = 0.0
-        deadline = time.monotonic() + Viewer.SHOWN_WITHIN
-        while abs(share - width_cm / 29) > 0.03 and time.monotonic() < deadline:
-            share = desktops.widest_white_run(desktop.grab())[0] / desktop.width
-            time.sleep(0.1)
-        self.assertAlmostEqual(share, width_cm / 29, delta=0.03)
 
     def check_placement(self, view, window, asked, shown, model):
         with self.subTest("placement"):
@@ -91,26 +77,28 @@ class DesktopChecks(ProgramTest):
                 self.assertEqual(desktops.white_below(shown, 0, 0), asked[1])
             else:
                 if placement == WHOLE_OUTPUT:
-                    x, y, width, height = window.area
-                    self.assertEqual((x, width, y + height),
-                                     (0, view.desktop.width, view.desktop.height))
+                    # cage shows the surface from the top: libdecor's title bar
+                    # lies above the screen, as many rows below stay black
+                    x, y, width, _ = window.area
+                    self.assertEqual((x, y, width), (0, 0, view.desktop.width))
                 # The plot fills the area the system gave: the axes' arrowheads
                 # end half a centimetre from its edges.
                 self.skip_unless(self.row.pixels)
-                self.assertEqual({tip: shown.at(*tip) for tip in model.heads}, model.heads)
+                self.assertEqual({tip: shown.at(*tip) for tip in model.heads},
+                                 {tip: model.colour(*tip) for tip in model.heads})
 
     def check_decorations(self, program):
         """libdecor draws the title bar with the plugin it prefers among
         those installed; a run can name the one it means to test."""
         with self.subTest("decorations"):
             plugins = programs.loaded_libdecor_plugins(program.process.pid)
-            if self.row.decorations == CLIENT_SIDE:
+            if self.row.decorations == NO_LIBDECOR:
+                self.assertEqual(plugins, set(), "libdecor in a program on X11")
+            else:
                 self.assertEqual(len(plugins), 1, f"libdecor plugins loaded: {plugins}")
                 wanted = os.environ.get("VORLANT_DECORATION_PLUGIN")
                 if wanted:
                     self.assertEqual(plugins, {wanted}, "another title bar plugin")
-            else:
-                self.assertEqual(plugins, set(), f"title bars: {self.row.decorations}")
 
     def close_ends(self, desktop, window, program, expected):
         with self.subTest("close"):
@@ -131,15 +119,13 @@ class DesktopChecks(ProgramTest):
         window, shown, model = view.shown(asked, 1, lambda window: series_model(
             points, view.ppcm(), *view.layout_cm(window, 20, 10)))
         self.check_title(desktop, 1)
-        self.check_picture(view, window, shown, model, 20)
+        self.check_picture(window, shown, model)
         self.check_placement(view, window, asked, shown, model)
         self.check_decorations(program)
         self.close_ends(desktop, window, program, expected)
 
     def test_histogram_ends_when_its_second_window_is_closed(self):
         self.skip_if_refused()
-        if self.row.scale != 1:
-            self.skipTest("on a scaled screen the two windows' shares cannot be told apart")
         desktop, view = self.open_desktop()
         program = self.start_on(desktop, "histogram")
         program.type("3.7\n")
@@ -151,7 +137,7 @@ class DesktopChecks(ProgramTest):
         window, shown, model = view.shown(asked, 2, lambda window: scanned_model(
             histogram, 0.1, *view.layout_cm(window, 10, 10), view.ppcm()))
         self.check_title(desktop, 2)
-        self.check_picture(view, window, shown, model, 10)
+        self.check_picture(window, shown, model)
         self.check_placement(view, window, asked, shown, model)
         self.skip_unless(self.row.close)
         desktop.close(window)
@@ -161,7 +147,7 @@ class DesktopChecks(ProgramTest):
         # again, runs on.
         window, shown, model = view.shown(view.asked(20, 10), 1, lambda window: scanned_model(
             points, 0.1, *view.layout_cm(window, 20, 10), view.ppcm()))
-        self.check_picture(view, window, shown, model, 20)
+        self.check_picture(window, shown, model)
         programs.wait_until_quiet(program.process.pid)
         self.assertIsNone(program.process.poll(), "ended with a window open")
         self.close_ends(desktop, window, program, expected)
@@ -177,7 +163,7 @@ class DesktopChecks(ProgramTest):
         with self.subTest("shown"):
             window, shown, model = view.shown(view.asked(20, 10), 1, lambda window: scanned_model(
                 points, 0.1, *view.layout_cm(window, 20, 10), view.ppcm()))
-            self.check_picture(view, window, shown, model, 20)
+            self.check_picture(window, shown, model)
         program.process.send_signal(signal.SIGINT)
         self.assertEqual(program.finish()[0], -signal.SIGINT)
 

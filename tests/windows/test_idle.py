@@ -27,6 +27,7 @@ class Idle(unittest.TestCase):
 
     def setUp(self):
         self.runs = {}  # row name: (desktop, program) or the reason there is none
+        self.unshown = {}  # row name: why its window was not seen
         self.addCleanup(self.end_runs)
 
     def end_runs(self):
@@ -38,7 +39,8 @@ class Idle(unittest.TestCase):
 
     def prepare(self, row):
         """The row's desktop with vorlant-series drawn and waiting, or the
-        reason it cannot be."""
+        reason it cannot be. A window that does not show is that row's
+        failure, once its idle program is measured all the same."""
         if row.refusal:
             return f"the programs refuse this screen ({row.refusal})"
         try:
@@ -55,12 +57,17 @@ class Idle(unittest.TestCase):
         program.read_until(CLOSING_LINE)
         view = Viewer(row, desktop)
         _, points = series_expected(3.7)
+        unshown = None
         try:
             view.shown(view.asked(20, 10), 1, lambda window: series_model(
                 points, view.ppcm(), *view.layout_cm(window, 20, 10)))
         except unittest.SkipTest:
             pass  # nothing shows where the window is: the closing line must do
+        except AssertionError as problem:
+            unshown = problem
         programs.wait_until_quiet(program.process.pid)
+        if unshown:
+            self.unshown[row.name] = unshown
         return None
 
     def test_no_wakeup_in_ten_seconds_and_one_thread(self):
@@ -97,9 +104,10 @@ class Idle(unittest.TestCase):
                 self.assertIsNotNone(after[row.name], "the program ended while idle")
                 self.assertEqual(after[row.name] - before[row.name], 0,
                                  f"wakeups in {IDLE_SECONDS} s")
-                if "gtk" in programs.loaded_libdecor_plugins(pid):
-                    continue  # GTK's threads
-                self.assertEqual(programs.thread_count(pid), 1)
+                if "gtk" not in programs.loaded_libdecor_plugins(pid):  # else GTK's threads
+                    self.assertEqual(programs.thread_count(pid), 1)
+                if row.name in self.unshown:
+                    raise self.unshown[row.name]
 
 
 if __name__ == "__main__":
