@@ -245,7 +245,7 @@ class XDesktop(Desktop):
                                                 stdout=self.log, stderr=subprocess.STDOUT)
             self.screen = xscreen.Screen(self.server.name) if depth != 8 else None
             if self.manager:
-                wait_for(self.screen.has_window_manager, f"{window_manager} on {self.server.name}",
+                wait_for(self.screen.manages_windows, f"{window_manager} on {self.server.name}",
                          [self.manager], self.log)
         except BaseException:
             self.stop()
@@ -258,7 +258,7 @@ class XDesktop(Desktop):
         return self.screen.grab()
 
     def windows(self, title):
-        found = self.screen.windows_titled(title)
+        found = {w.id: w for w in self.screen.windows_titled(title)}.values()
         # An X client's resource ids grow: the newest window has the largest.
         return [Window(self.screen.drawing_area(w), w) for w in sorted(found, key=lambda w: -w.id)]
 
@@ -800,6 +800,7 @@ class Viewer:
             raise unittest.SkipTest(f"{row.windows.reason}; {row.pixels.reason}")
         readable = not isinstance(row.pixels, Missing)
         deadline = time.monotonic() + self.SHOWN_WITHIN
+        self.seen = None
         while True:
             window, picture = self.look(asked, count)
             late = time.monotonic() > deadline
@@ -813,7 +814,7 @@ class Viewer:
                     return window, shown, model
             elif late:
                 raise AssertionError(f"no window {asked[0]} x {asked[1]} (the newest of {count}) "
-                                     f"shown on {row.name}")
+                                     f"shown on {row.name}; listed last: {self.seen}")
             time.sleep(0.1)
 
     def look(self, asked, count):
@@ -821,6 +822,7 @@ class Viewer:
         picture if it was read to find it."""
         if not isinstance(self.row.windows, Missing):
             listed = self.desktop.windows(TITLE)
+            self.seen = [w.area for w in listed]
             return (listed[0] if len(listed) == count else None), None
         picture = self.desktop.grab()
         if self.row.placement == WHOLE_OUTPUT:

@@ -26,10 +26,20 @@ class Screen:
     def close(self):
         self.display.close()
 
-    def has_window_manager(self):
-        """Whether a window manager has claimed the screen."""
-        check = self.display.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        return self.root.get_full_property(check, X.AnyPropertyType) is not None
+    def manages_windows(self):
+        """Whether a window manager frames a window mapped now: one that has
+        only claimed the screen may still be starting, and a window mapped
+        then is never shown."""
+        if not hasattr(self, "_probe"):
+            self._probe = self.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+        if self._probe.query_tree().parent.id == self.root.id:
+            self._probe.map()  # again: a request the manager may have dropped
+            self.display.sync()
+            return False
+        self._probe.destroy()
+        self.display.sync()
+        del self._probe
+        return True
 
     def _title(self, window):
         try:
