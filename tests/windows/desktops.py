@@ -1,7 +1,15 @@
-"""Desktops of the tests' own, beside the shared test screen: an X server
-of any size and depth with no window manager, and a Wayland compositor
-(weston) shown in one."""
+"""The desktops the real-window tests run on, as one table (DESKTOPS): each
+row says how its desktop starts and stops, what it offers the tests (where
+it puts windows, a way to read the screen's pixels, to list windows by
+title, to close a window as a user does, to lose the screen) and the
+environment a program gets there. Where a desktop offers no such way the
+row gives the reason instead (Missing), and the checks that need it are
+skipped with that reason. test_desktops.py runs the checks over the rows,
+test_idle.py measures every row's idle program at once."""
 
+import dataclasses
+import json
+import re
 import os
 import select
 import shutil
@@ -9,6 +17,172 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
+from typing import Callable, Optional, Union
+
+import dbus_session
+import xscreen
+from plot_model import WHITE, area_cm, pixels
+from programs import BIN
+
+PROGRAMS = ("series", "histogram", "bifurcation")
+
+TITLE = "Plot Dati"  # every program's windows
+
+# The environment a program gets.
+X11 = "DISPLAY only"
+WAYLAND = "WAYLAND_DISPLAY and XDG_RUNTIME_DIR only"
+BOTH = "DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR"
+
+# Where the desktop puts a window and how large it makes it.
+FRAME_AT_3CM = "the window manager puts the frame's corner 3 cm from the screen's, at the size asked"
+AREA_AT_3CM = "no window manager: the drawing area's corner is 3 cm from the screen's"
+ASKED_SIZE = "the compositor places the window, at the size asked"
+TILE = "the compositor tiles the window and lists its tile: the plot fills the tile"
+WHOLE_OUTPUT = ("the compositor gives the window the whole screen and shows the drawing area "
+                "from the screen's top left corner, the full width: the plot fills it")
+
+# Who draws the title bar with the close button. The program loads libdecor's
+# plugin only where the compositor offers no xdg-decoration.
+NO_LIBDECOR = "the window manager, or none: no libdecor plugin in the program"
+CLIENT_SIDE = "the program, through its one libdecor plugin"
+SERVER_SIDE = "the compositor, asked through xdg-decoration: no libdecor plugin in the program"
+NO_FRAME = ("none: the compositor offers xdg-decoration and answers that the client decorates, "
+            "and a kiosk's window needs no frame; no libdecor plugin in the program")
+
+
+@dataclasses.dataclass(frozen=True)
+class Missing:
+    """What a desktop does not offer, and why."""
+    reason: str
+
+
+class DesktopUnavailable(Exception):
+    """The desktop cannot start on this machine (a program not installed)."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Row:
+    name: str
+    starts: str  # how, in a user's words
+    start: Callable[[], "Desktop"]
+    environment: str
+    placement: Union[str, Missing]
+    pixels: Union[str, Missing]  # the tool that reads the screen
+    windows: Union[str, Missing]  # the tool that lists the shown windows
+    close: Union[str, Missing]  # what closes a window, as a user does it
+    lose: str  # what ends the screen under the program
+    decorations: str
+    lost_runs: int = 2  # per program, alternately killed and shut down
+    scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
+    refusal: Optional[str] = None  # the programs refuse this screen, saying this
+    titles: Union[str, Missing] = "listed with the windows"
+
+
+@dataclasses.dataclass
+class Window:
+    area: tuple  # (x, y, width, height) of the drawing area on the screen
+    key: object = None  # the desktop's own name for it (X window, sway container id)
+
+
+def require(*commands):
+    for command in commands:
+        if not shutil.which(command):
+            raise DesktopUnavailable(f"{command} is not installed")
+
+
+def wait_for(condition, what, processes=(), log=None, timeout=20.0):
+    """Polls condition until it holds; fails, with the log, when a process
+    ends or the time runs out."""
+    deadline = time.monotonic() + timeout
+    while not condition():
+        ended = [p for p in processes if p.poll() is not None]
+        if ended or time.monotonic() > deadline:
+            output = ""
+            if log:
+                log.flush()
+                with open(log.name, errors="replace") as text:
+                    output = text.read()[-3000:]
+            state = "ended" if ended else "not there in time"
+            raise AssertionError(f"{what}: {state}\n{output}")
+        time.sleep(0.05)
+
+
+def end_process(process, how=signal.SIGTERM, group=False):
+    """Ends a process this module started (with its process group when it
+    leads one) and waits for it."""
+    if process.poll() is None:
+        try:
+            if group:
+                os.killpg(process.pid, how)
+            else:
+                process.send_signal(how)
+        except ProcessLookupError:
+            pass
+    try:
+        process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+    if group:
+        try:  # what the leader left behind in its group
+            os.killpg(process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
+
+
+def base_environment():
+    """The tests' environment without any screen of theirs."""
+    return {k: v for k, v in os.environ.items()
+            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER",
+                         "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_SOCKET")}
+
+
+def private_runtime_dir(owner=None):
+    """A runtime folder of mode 0700, owned by owner (uid, gid) if given."""
+    path = tempfile.mkdtemp(prefix="vorlant-desktop-")
+    if owner:
+        os.chown(path, *owner)
+    os.chmod(path, 0o700)
+    return path
+
+
+class Desktop:
+    """A running desktop; the subclasses fill in what their row offers."""
+
+    width = 1024  # the screen, in pixels
+    height = 768
+    runtime_dir = None
+    bin_dir = BIN  # where its programs run from
+
+    def env(self):
+        raise NotImplementedError
+
+    def run_options(self):
+        """Popen options a program on this desktop runs with."""
+        return {}
+
+    def grab(self):
+        """The whole screen's Picture."""
+        raise NotImplementedError
+
+    def windows(self, title):
+        """The shown windows with that title, newest first."""
+        raise NotImplementedError
+
+    def close(self, window):
+        raise NotImplementedError
+
+    def lose(self, how):
+        """Ends the screen under its programs."""
+        raise NotImplementedError
+
+    def stop(self):
+        raise NotImplementedError
+
+    def _remove_runtime_dir(self):
+        if self.runtime_dir:
+            shutil.rmtree(self.runtime_dir, ignore_errors=True)
 
 
 class PrivateXServer:
@@ -17,11 +191,12 @@ class PrivateXServer:
     ends it as a shutdown does, kill() as a crash does."""
 
     def __init__(self, depth=24, width=1024, height=768, visual_class=None):
+        require("Xvfb")
         reader, writer = os.pipe()
         visual = [] if visual_class is None else ["-cc", str(visual_class)]
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x{depth}",
-             *visual, "-nolisten", "tcp"],
+             *visual, "-nolisten", "tcp", "-noreset"],
             pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""
@@ -43,8 +218,7 @@ class PrivateXServer:
 
     def env(self, **extra):
         """The environment of a program on this screen."""
-        env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
-        return dict(env, DISPLAY=self.name, **extra)
+        return dict(base_environment(), DISPLAY=self.name, **extra)
 
     def stop(self):
         self._end(signal.SIGTERM)
@@ -60,49 +234,695 @@ class PrivateXServer:
         self.process.wait()
 
 
+class XDesktop(Desktop):
+    """An X screen of its own, with openbox or no window manager."""
 
-class PrivateWayland:
-    """weston on a private X server, which shows weston's output as one
-    window filling that screen: programs talk Wayland to weston, the test
-    looks at and clicks into the X screen."""
-
-    def __init__(self, width=1024, height=768, scale=1):
-        """A screen of width x height pixels; scaled, weston's output is
-        width / scale x height / scale in its clients' units."""
-        self.x_server = PrivateXServer(24, width, height)
-        self.runtime_dir = tempfile.mkdtemp(prefix="vorlant-wayland-")
-        os.chmod(self.runtime_dir, 0o700)
-        self.socket = "vorlant-test"
-        env = dict(self.x_server.env(), XDG_RUNTIME_DIR=self.runtime_dir)
-        self.log = open(os.path.join(self.runtime_dir, "weston.log"), "w+")
-        self.process = subprocess.Popen(
-            ["weston", "--backend=x11-backend.so", f"--socket={self.socket}",
-             f"--width={width // scale}", f"--height={height // scale}", f"--scale={scale}",
-             "--idle-time=0", "--use-pixman"],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        deadline = time.monotonic() + 20
-        while not os.path.exists(os.path.join(self.runtime_dir, self.socket)):
-            if time.monotonic() > deadline or self.process.poll() is not None:
-                self.log.seek(0)
-                output = self.log.read()
-                self.stop()
-                raise AssertionError(f"weston did not start:\n{output}")
-            time.sleep(0.05)
-        self.x_display = self.x_server.name
+    def __init__(self, depth=24, width=1024, height=768, window_manager=None, visual_class=None):
+        self.server = PrivateXServer(depth, width, height, visual_class)
+        self.width, self.height = width, height
+        self.manager = None
+        try:
+            if window_manager:
+                require(window_manager)
+                self.log = tempfile.NamedTemporaryFile("w+", prefix="vorlant-wm-")
+                self.manager = subprocess.Popen([window_manager], env=self.server.env(),
+                                                stdout=self.log, stderr=subprocess.STDOUT)
+            drawable = depth != 8 and visual_class is None
+            self.screen = xscreen.Screen(self.server.name) if drawable else None
+            if self.manager:
+                wait_for(self.screen.manages_windows, f"{window_manager} on {self.server.name}",
+                         [self.manager], self.log)
+        except BaseException:
+            self.stop()
+            raise
 
     def env(self):
-        """The environment of a program on this desktop: Wayland only."""
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        return dict(env, WAYLAND_DISPLAY=self.socket, XDG_RUNTIME_DIR=self.runtime_dir)
+        return self.server.env()
+
+    def grab(self):
+        return self.screen.grab()
+
+    def windows(self, title):
+        found = {w.id: w for w in self.screen.windows_titled(title)}.values()
+        # An X client's resource ids grow: the newest window has the largest.
+        return [Window(self.screen.drawing_area(w), w) for w in sorted(found, key=lambda w: -w.id)]
+
+    def close(self, window):
+        self.screen.send_close(window.key)
+
+    def lose(self, how):
+        self.server._end(how)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
+        if self.manager:
+            end_process(self.manager)
+            self.log.close()
+        if getattr(self, "screen", None):
             try:
-                self.process.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+                self.screen.close()
+            except Exception:  # the server may be gone already
+                pass
+        self.server.kill()
+
+
+class Weston(Desktop):
+    """weston with its X11 backend inside an Xvfb of its own (the test
+    reads and clicks into that screen), or with its headless backend,
+    which has no seat and shows its screen to weston-screenshooter."""
+
+    socket = "vorlant-test"
+
+    def __init__(self, backend="x11", width=1024, height=768, scale=1):
+        require("weston")
+        self.backend, self.width, self.height = backend, width, height
+        self.x_desktop = None
+        self.runtime_dir = private_runtime_dir()
+        self.log = open(os.path.join(self.runtime_dir, "weston.log"), "w+")
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir)
+        command = ["weston", f"--socket={self.socket}", f"--width={width // scale}",
+                   f"--height={height // scale}", "--idle-time=0", "--use-pixman"]
+        try:
+            if backend == "x11":
+                self.x_desktop = XDesktop(24, width, height)
+                env["DISPLAY"] = self.x_desktop.server.name
+                command += ["--backend=x11-backend.so", f"--scale={scale}"]
+            else:
+                require("weston-screenshooter")
+                command += ["--backend=headless-backend.so", "--debug"]  # --debug: screenshots
+            self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                            stderr=subprocess.STDOUT)
+            wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
+                     "weston's socket", [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+
+    def env(self):
+        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
+                    XDG_RUNTIME_DIR=self.runtime_dir)
+
+    def grab(self):
+        if self.x_desktop:
+            return self.x_desktop.grab()
+        with tempfile.TemporaryDirectory(prefix="vorlant-shot-") as folder:
+            subprocess.run(["weston-screenshooter"], env=self.env(), cwd=folder, check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+            [name] = os.listdir(folder)
+            with open(os.path.join(folder, name), "rb") as png:
+                return xscreen.read_png(png.read())
+
+    def close(self, window):
+        """Clicks the close button of the title bar over the drawing area."""
+        x, y, width, _ = window.area
+        button = close_button(self.grab(), x, y, width)
+        if button is None:
+            raise AssertionError("the window has no close button")
+        screen = self.x_desktop.screen
+        screen.click(*button, via=[(x + width // 2, button[1])])
+        screen.move_pointer(0, 0)  # weston draws the pointer over whatever lies below it
+
+    def lose(self, how):
+        end_process(self.process, how)
+
+    def stop(self):
+        if getattr(self, "process", None):
+            end_process(self.process)
         self.log.close()
-        self.x_server.stop()
-        shutil.rmtree(self.runtime_dir, ignore_errors=True)
+        if self.x_desktop:
+            self.x_desktop.stop()
+        self._remove_runtime_dir()
+
+
+def unprivileged_user():
+    """(uid, gid) for compositors that refuse to run as root: nobody's when
+    the tests run as root, else the tests' own."""
+    if os.getuid() == 0:
+        return 65534, 65534
+    return os.getuid(), os.getgid()
+
+
+def reachable_by(path, uid):
+    """Whether that user may run the file: every folder on the way open."""
+    if uid == os.getuid():
+        return True
+    path = os.path.realpath(path)
+    folder = os.path.dirname(path)
+    while folder != os.path.dirname(folder):
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        folder = os.path.dirname(folder)
+    return bool(os.stat(path).st_mode & 0o001)
+
+
+class Wlroots(Desktop):
+    """sway or cage on wlroots' headless backend, as an unprivileged user
+    (both refuse root), with a runtime folder that user owns; grim reads
+    the screen. The programs run as that user too."""
+
+    def __init__(self, compositor):
+        require(compositor, "grim", *(["swaymsg"] if compositor == "sway" else []))
+        self.compositor = compositor
+        self.user = unprivileged_user()
+        self.runtime_dir = private_runtime_dir(self.user)
+        if not reachable_by(os.path.join(self.bin_dir, "vorlant-series"), self.user[0]):
+            # The build is out of that user's reach (a folder of root's):
+            # the programs run from copies in the runtime folder.
+            copies = os.path.join(self.runtime_dir, "bin")
+            os.mkdir(copies)
+            for name in PROGRAMS:
+                shutil.copy2(os.path.join(self.bin_dir, "vorlant-" + name), copies)
+            os.chown(copies, *self.user)
+            self.bin_dir = copies
+        self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
+        if compositor == "sway":
+            config = os.path.join(self.runtime_dir, "config")
+            with open(config, "w") as text:
+                text.write(f"output HEADLESS-1 mode {self.width}x{self.height}\n"
+                           "xwayland disable\n")
+            command = ["sway", "-c", config]
+        else:
+            # cage's headless screen is 1280 x 720; it needs an application
+            # of its own, which here only waits.
+            self.width, self.height = 1280, 720
+            command = ["cage", "--", "sleep", "infinity"]
+        self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT, start_new_session=True,
+                                        **self.run_options())
+        try:
+            wait_for(lambda: self._socket() is not None, f"{compositor}'s socket", [self.process],
+                     self.log)
+            if compositor == "sway":
+                wait_for(lambda: self._sway_socket() is not None, "sway's IPC socket",
+                         [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+        self.socket = self._socket()
+
+    def _entries(self):
+        try:
+            return os.listdir(self.runtime_dir)
+        except FileNotFoundError:
+            return []
+
+    def _socket(self):
+        names = [n for n in self._entries() if n.startswith("wayland-") and "." not in n]
+        return names[0] if names else None
+
+    def _sway_socket(self):
+        names = [n for n in self._entries() if n.startswith("sway-ipc.")]
+        return os.path.join(self.runtime_dir, names[0]) if names else None
+
+    def env(self):
+        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
+                    XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir)
+
+    def run_options(self):
+        if self.user[0] == os.getuid():
+            return {}
+        return {"user": self.user[0], "group": self.user[1], "extra_groups": []}
+
+    def _run(self, command, **options):
+        return subprocess.run(command, env=self.env(), capture_output=True, check=True,
+                              timeout=10, **self.run_options(), **options).stdout
+
+    def grab(self):
+        return xscreen.read_png(self._run(["grim", "-"]))
+
+    def windows(self, title):
+        tree = json.loads(self._run(["swaymsg", "-s", self._sway_socket(), "-t", "get_tree"]))
+        found = []
+        pending = [tree]
+        while pending:
+            node = pending.pop()
+            pending += node.get("nodes", []) + node.get("floating_nodes", [])
+            if node.get("pid") and node.get("name") == title and node.get("visible", True):
+                outer, inner = node["rect"], node["window_rect"]
+                found.append(Window((outer["x"] + inner["x"], outer["y"] + inner["y"],
+                                     inner["width"], inner["height"]), node["id"]))
+        return sorted(found, key=lambda w: -w.key)
+
+    def close(self, window):
+        self._run(["swaymsg", "-s", self._sway_socket(), f"[con_id={window.key}] kill"])
+
+    def lose(self, how):
+        end_process(self.process, how, group=True)
+
+    def stop(self):
+        end_process(self.process, signal.SIGKILL, group=True)
+        self.log.close()
+        self._remove_runtime_dir()
+
+
+class SessionBus:
+    """A D-Bus session bus of the desktop's own."""
+
+    def __init__(self):
+        require("dbus-daemon")
+        reader, writer = os.pipe()
+        self.process = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", f"--print-address={writer}"],
+            pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(writer)
+        address = b""
+        deadline = time.monotonic() + 10
+        while not address.endswith(b"\n") and time.monotonic() < deadline:
+            if not select.select([reader], [], [], 1)[0]:
+                continue
+            chunk = os.read(reader, 4096)
+            if not chunk:
+                break
+            address += chunk
+        os.close(reader)
+        if not address.endswith(b"\n"):
+            self.stop()
+            raise AssertionError("dbus-daemon did not start")
+        self.address = address.decode().strip()
+
+    def stop(self):
+        end_process(self.process)
+
+
+class Mutter(Desktop):
+    """mutter as a headless Wayland compositor on a D-Bus session of its own;
+    its RemoteDesktop interface presses keys."""
+
+    socket = "vorlant-mutter"
+    DESTINATION = "org.gnome.Mutter.RemoteDesktop"
+
+    def __init__(self):
+        require("mutter")
+        self.runtime_dir = private_runtime_dir()
+        self.bus = SessionBus()
+        self.log = open(os.path.join(self.runtime_dir, "mutter.log"), "w+")
+        # Its debug log says which windows it shows and focuses.
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                   DBUS_SESSION_BUS_ADDRESS=self.bus.address, GSETTINGS_BACKEND="memory",
+                   MUTTER_DEBUG="focus,window-state")
+        self.process = subprocess.Popen(
+            ["mutter", "--wayland", "--headless", "--virtual-monitor",
+             f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.connection = None
+        try:
+            wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
+                     "mutter's socket", [self.process], self.log)
+            self.connection = dbus_session.Connection(self.bus.address)
+            wait_for(self._remote_desktop, "mutter's RemoteDesktop", [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _remote_desktop(self):
+        try:
+            [self.session] = self.connection.call(
+                self.DESTINATION, "/org/gnome/Mutter/RemoteDesktop", self.DESTINATION,
+                "CreateSession")
+        except dbus_session.DBusError:
+            return False  # not on the bus yet
+        self._session_call("Start")
+        return True
+
+    def _session_call(self, member, signature="", *arguments):
+        self.connection.call(self.DESTINATION, self.session, self.DESTINATION + ".Session",
+                             member, signature, *arguments)
+
+    def env(self):
+        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
+                    XDG_RUNTIME_DIR=self.runtime_dir)
+
+    def _log_text(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as text:
+            return text.read()
+
+    def windows(self, title):
+        """The windows mutter shows, newest first, as its log names them
+        (W0, W1, ...): it gives neither their titles nor their places."""
+        shown = []
+        for match in re.finditer(r"Showing window (W\d+), shaded: \d+ iconic: 0|"
+                                 r"[Uu]nmanaging (?:window )?(W\d+)", self._log_text()):
+            if match[1] and match[1] not in shown:
+                shown.append(match[1])
+            elif match[2] in shown:
+                shown.remove(match[2])
+        return [Window(None, key) for key in reversed(shown)]
+
+    def focused(self):
+        found = re.findall(r"\* Focus --> (\S+)", self._log_text())
+        return found[-1] if found else None
+
+    def close(self, window):
+        """Alt+F4 once mutter has focused the window: mutter closes it."""
+        wait_for(lambda: self.focused() == window.key, f"focus on {window.key}", [self.process],
+                 self.log, timeout=10)
+        alt, f4 = 0xFFE9, 0xFFC1
+        for keysym, pressed in ((alt, True), (f4, True), (f4, False), (alt, False)):
+            self._session_call("NotifyKeyboardKeysym", "ub", keysym, pressed)
+
+    def lose(self, how):
+        end_process(self.process, how)
+
+    def stop(self):
+        if self.connection:
+            self.connection.close()
+        end_process(self.process)
+        self.bus.stop()
+        self.log.close()
+        self._remove_runtime_dir()
+
+
+class KWin(Desktop):
+    """kwin_wayland with its virtual backend on a D-Bus session of its own;
+    scripts loaded over D-Bus list and close its windows, and print what
+    they find into its log. Debian's binary carries a file capability that
+    a container refuses; a plain copy of it runs."""
+
+    socket = "vorlant-kwin"
+    SERVICE = "org.kde.KWin"
+
+    def __init__(self):
+        require("kwin_wayland")
+        self.runtime_dir = private_runtime_dir()
+        binary = os.path.join(self.runtime_dir, "kwin_wayland")
+        shutil.copy(shutil.which("kwin_wayland"), binary)
+        self.bus = SessionBus()
+        self.log = open(os.path.join(self.runtime_dir, "kwin.log"), "w+")
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                   DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+        self.process = subprocess.Popen(
+            [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
+             "--height", str(self.height), "--no-lockscreen"],
+            env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.connection = None
+        self.scripts = 0
+        try:
+            wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
+                     "kwin's socket", [self.process], self.log)
+            self.connection = dbus_session.Connection(self.bus.address)
+            wait_for(self._scripting, "kwin's scripting on D-Bus", [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _scripting(self):
+        try:
+            self.connection.call(self.SERVICE, "/Scripting", "org.freedesktop.DBus.Peer", "Ping")
+        except dbus_session.DBusError:
+            return False
+        return True
+
+    def _log_text(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as text:
+            return text.read()
+
+    def _run_script(self, body):
+        """Runs a KWin script once; the lines it printed."""
+        self.scripts += 1
+        name = f"vorlant-{self.scripts}"
+        path = os.path.join(self.runtime_dir, name + ".js")
+        with open(path, "w") as script:
+            script.write(f'{body}\nprint("{name} done");\n')
+        interface = "org.kde.kwin.Scripting"
+        self.connection.call(self.SERVICE, "/Scripting", interface, "loadScript", "ss", path, name)
+        self.connection.call(self.SERVICE, "/Scripting", interface, "start")
+        wait_for(lambda: f"js: {name} done" in self._log_text(), f"kwin script {name}",
+                 [self.process], self.log, timeout=10)
+        self.connection.call(self.SERVICE, "/Scripting", interface, "unloadScript", "s", name)
+        text = self._log_text()
+        start = text.rfind(f"js: {name} begin")
+        return [line[len("js: "):] for line in text[start:].splitlines()
+                if line.startswith(f"js: {name} ")]
+
+    def windows(self, title):
+        """Normal windows with that title, newest first; kwin adds " <2>"
+        and so on to the titles of the second and later of a name."""
+        lines = self._run_script(
+            f'print("vorlant-{self.scripts + 1} begin");\n'
+            "var clients = workspace.clientList();\n"
+            "for (var i = 0; i < clients.length; i++) {\n"
+            "    var c = clients[i];\n"
+            "    if (c.normalWindow)\n"
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + c.caption);\n'
+            "}")
+        found = []
+        for line in lines:
+            _, kind, *rest = line.split(" ", 2)
+            if kind != "window":
+                continue
+            key, caption = rest[0].split(" ", 1)
+            if re.sub(r" <\d+>$", "", caption) == title:
+                found.append(Window(None, key))
+        return found[::-1]  # kwin lists them in the order they came
+
+    def close(self, window):
+        """What the title bar's close button does: kwin asks the program to
+        close the window."""
+        self._run_script(
+            "var clients = workspace.clientList();\n"
+            "for (var i = 0; i < clients.length; i++)\n"
+            f'    if (clients[i].internalId == "{window.key}") clients[i].closeWindow();')
+
+    def env(self):
+        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
+                    XDG_RUNTIME_DIR=self.runtime_dir)
+
+    def lose(self, how):
+        end_process(self.process, how)
+
+    def stop(self):
+        if self.connection:
+            self.connection.close()
+        end_process(self.process)
+        self.bus.stop()
+        self.log.close()
+        self._remove_runtime_dir()
+
+
+class BothOffered(XDesktop):
+    """An X screen with openbox and a Wayland compositor at once, as an
+    Xwayland session offers: the program gets both names."""
+
+    def __init__(self):
+        super().__init__(window_manager="openbox")
+        try:
+            self.wayland = Weston("headless")
+        except BaseException:
+            super().stop()
+            raise
+
+    def env(self):
+        return dict(self.wayland.env(), DISPLAY=self.server.name)
+
+    def stop(self):
+        self.wayland.stop()
+        super().stop()
+
+
+def find_drawing_area(picture, width):
+    """(x, y) of the top-left corner of a drawing area of that width: its
+    top row is a white run of exactly that length (the plot leaves a white
+    margin, and the frame round it is not white)."""
+    for y in range(picture.height):
+        run = 0
+        for x in range(picture.width + 1):
+            if x < picture.width and picture.at(x, y) == WHITE:
+                run += 1
+                continue
+            if run == width:
+                return x - width, y
+            run = 0
+    return None
+
+
+def whole_width_area(picture):
+    """The drawing area that spans the screen's width: it begins at the
+    first row that is white from edge to edge, and its left column (the
+    plot's margin) is white as far down as it reaches."""
+    for y in range(picture.height):
+        if all(picture.at(x, y) == WHITE for x in range(picture.width)):
+            return 0, y, picture.width, white_below(picture, 0, y)
+    return None
+
+
+def white_below(picture, x, y):
+    """How many pixels down from (x, y) are white."""
+    length = 0
+    while y + length < picture.height and picture.at(x, y + length) == WHITE:
+        length += 1
+    return length
+
+
+def close_button(picture, area_x, area_y, width):
+    """The centre of the light glyph at the right end of the title bar."""
+    light = [(x, y) for y in range(max(area_y - 30, 0), area_y)
+             for x in range(area_x + width - 40, area_x + width)
+             if sum(picture.at(x, y)) > 3 * 128]
+    if not light:
+        return None
+    xs, ys = [x for x, _ in light], [y for _, y in light]
+    return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
+
+
+class Viewer:
+    """Looking at a row's desktop as the row allows: how large a window is
+    asked for, how large its plot is laid out, and the window as shown."""
+
+    SHOWN_WITHIN = 10.0  # seconds: a window, and its whole picture, shows by then
+
+    def __init__(self, row, desktop):
+        self.row, self.desktop = row, desktop
+
+    def ppcm(self):
+        """As the programs measure the screen: its width in its own pixels
+        over 29 cm, whatever its scale."""
+        return self.desktop.width // 29
+
+    def asked(self, width_cm, height_cm):
+        """The drawing area asked for, in pixels."""
+        return pixels(width_cm, self.ppcm()), pixels(height_cm, self.ppcm())
+
+    def layout_cm(self, window, width_cm, height_cm):
+        """The plot's size in centimetres: the system's size where it sizes
+        the window, else the size asked."""
+        if self.row.placement in (TILE, WHOLE_OUTPUT):
+            return area_cm(window.area[2], self.ppcm()), area_cm(window.area[3], self.ppcm())
+        return width_cm, height_cm
+
+    def shown(self, asked, count, model_of):
+        """(window, picture, model): the newest of the program's count
+        windows once the desktop shows it, with its drawing area where the
+        desktop tells or shows it; where the screen can be read, also its
+        picture once that matches the model of the plot laid out in it, or
+        as it is when the time is up (a window just mapped, uncovered or
+        tiled anew may not be painted yet). SkipTest where the desktop
+        neither lists nor shows windows."""
+        row = self.row
+        if isinstance(row.windows, Missing) and isinstance(row.pixels, Missing):
+            raise unittest.SkipTest(f"{row.windows.reason}; {row.pixels.reason}")
+        readable = not isinstance(row.pixels, Missing)
+        deadline = time.monotonic() + self.SHOWN_WITHIN
+        self.seen = None
+        while True:
+            window, picture = self.look(asked, count)
+            late = time.monotonic() > deadline
+            if window and not readable:
+                return window, None, None
+            if window:
+                model = model_of(window)
+                x, y, width, height = window.area
+                shown = (picture or self.desktop.grab()).crop(width, height, x, y)
+                if late or not model.mismatches(shown):
+                    return window, shown, model
+            elif late:
+                raise AssertionError(f"no window {asked[0]} x {asked[1]} (the newest of {count}) "
+                                     f"shown on {row.name}; listed last: {self.seen}")
+            time.sleep(0.1)
+
+    def look(self, asked, count):
+        """The window as the desktop shows it now, or None; and the screen's
+        picture if it was read to find it."""
+        if not isinstance(self.row.windows, Missing):
+            listed = self.desktop.windows(TITLE)
+            self.seen = [w.area for w in listed]
+            return (listed[0] if len(listed) == count else None), None
+        picture = self.desktop.grab()
+        if self.row.placement == WHOLE_OUTPUT:
+            area = whole_width_area(picture)
+        else:
+            corner = find_drawing_area(picture, asked[0])
+            area = corner + asked if corner else None
+        return (Window(area) if area else None), picture
+
+
+NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
+
+DESKTOPS = [
+    Row("openbox", "Xvfb 1024x768x24 with openbox",
+        lambda: XDesktop(window_manager="openbox"), X11, FRAME_AT_3CM,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
+    Row("xvfb", "Xvfb 1024x768x24, no window manager", lambda: XDesktop(), X11, AREA_AT_3CM,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as a window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR, lost_runs=10),
+    Row("xvfb-16", "Xvfb 1024x768x16, no window manager", lambda: XDesktop(16), X11, AREA_AT_3CM,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as a window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
+    Row("xvfb-30", "Xvfb 1024x768x30, no window manager", lambda: XDesktop(30), X11, AREA_AT_3CM,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as a window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
+    Row("xvfb-1920", "Xvfb 1920x1080x24, no window manager", lambda: XDesktop(24, 1920, 1080),
+        X11, AREA_AT_3CM, pixels="the X server (GetImage)",
+        windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as a window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
+    Row("xvfb-8", "Xvfb 1024x768x8 (pseudo-colour), no window manager", lambda: XDesktop(8),
+        X11, AREA_AT_3CM, pixels="the X server (GetImage)",
+        windows="the X server's window tree", close="WM_DELETE_WINDOW",
+        lose="the X server ends", decorations=NO_LIBDECOR, refusal="PseudoColor a 8 bit"),
+    Row("xvfb-directcolor", "Xvfb 1024x768x24 -cc 5 (direct colour), no window manager",
+        lambda: XDesktop(24, visual_class=5), X11, AREA_AT_3CM,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW", lose="the X server ends", decorations=NO_LIBDECOR,
+        refusal="DirectColor a 24 bit"),
+    Row("weston-x11", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24",
+        lambda: Weston("x11"), WAYLAND, ASKED_SIZE, pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("weston-x11-scaled", "weston --backend=x11-backend.so --scale=2 inside an Xvfb 1024x768",
+        lambda: Weston("x11", scale=2), WAYLAND, ASKED_SIZE,
+        pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
+    Row("weston-headless", "weston --backend=headless-backend.so --debug, 1024x768",
+        lambda: Weston("headless"), WAYLAND, ASKED_SIZE,
+        pixels="weston-screenshooter (weston's --debug screenshots)",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close=Missing("weston's headless backend has no seat: no pointer presses the close "
+                      "button, and weston has no command that closes a window"),
+        lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("sway", "sway on headless wlroots, 1024x768, as an unprivileged user",
+        lambda: Wlroots("sway"), WAYLAND, TILE, pixels="grim",
+        windows="swaymsg -t get_tree", close="swaymsg '[con_id=N] kill'",
+        lose="sway is killed", decorations=SERVER_SIDE),
+    Row("cage", "cage -- sleep infinity on headless wlroots, 1280x720, as an unprivileged user",
+        lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT, pixels="grim",
+        windows=Missing(NO_WINDOW_LIST.format("cage")),
+        close=Missing("cage is a kiosk: it has no action that closes a window, and its headless "
+                      "backend no pointer that could press the close button"),
+        lose="cage is killed", decorations=NO_FRAME),
+    Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
+        "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
+        Missing("mutter shows no client where it puts a window"),
+        pixels=Missing("mutter alone offers its clients no screenshot (GNOME Shell's is not "
+                       "mutter's) and its screen cast needs PipeWire"),
+        windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
+        close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
+        lose="mutter is killed", decorations=CLIENT_SIDE,
+        titles=Missing("mutter's log names windows W0, W1, ..., not by their titles")),
+    Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
+        "bus of its own", KWin, WAYLAND,
+        Missing("kwin places the window; without its pixels the test cannot see the drawing "
+                "area inside kwin's frame"),
+        pixels=Missing("kwin's ScreenShot2 interface hands its picture over a file descriptor, "
+                       "which the test's small D-Bus client does not pass"),
+        windows="a KWin script loaded over D-Bus (workspace.clientList())",
+        close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
+        lose="kwin is killed", decorations=SERVER_SIDE),
+    Row("both", "Xvfb 1024x768x24 with openbox and weston headless, both offered",
+        BothOffered, BOTH, FRAME_AT_3CM, pixels="the X server (GetImage)",
+        windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
+]
+
+ROWS = {row.name: row for row in DESKTOPS}

@@ -47,17 +47,21 @@ class PlotModel:
     def __init__(self, mapped, size_cm, width_cm, height_cm, ppcm=35):
         self.ppcm = ppcm
         self.dots = [r for r in (dot_rect(c, size_cm, ppcm) for c in mapped) if r]
+        # The plot's corners as the program sums them, in single precision:
+        # a drawing area the system sized need not be whole centimetres.
+        bottom_cm = f32(0.5 + f32(height_cm - 1))
+        right_cm = f32(0.5 + f32(width_cm - 1))
         left = pixels(0.5, ppcm)
         top = pixels(0.5, ppcm)
-        bottom = pixels(f32(height_cm - 0.5), ppcm)
-        right = pixels(f32(width_cm - 0.5), ppcm)
+        bottom = pixels(bottom_cm, ppcm)
+        right = pixels(right_cm, ppcm)
         thickness = f32(ppcm * f32(0.1))
         width = int(thickness)
         head = 4 * thickness
         # Each line starts at the corner moved half the thickness on, and
         # runs to the middle of its arrowhead's base.
         step = f32(f32(0.1) / 2)
-        y_start = pixels(f32(height_cm - 0.5 - step), ppcm)
+        y_start = pixels(f32(bottom_cm - step), ppcm)
         x_start = pixels(f32(0.5 + step), ppcm)
         self.y_axis = (left - width // 2, math.ceil(top + head - 0.5),
                        left - width // 2 + width, y_start + 1)
@@ -107,11 +111,15 @@ class PlotModel:
         return wrong
 
 
+def area_cm(pixels_wide, ppcm):
+    """A drawing area's size in centimetres, as the program reads it."""
+    return f32(f32(pixels_wide) / f32(ppcm))
+
+
 def series_model(points, ppcm=35, width_cm=20, height_cm=10):
-    """vorlant-series' window: y fixed to 0 ... 1.5, dots of 0.25 cm; laid
-    out in a drawing area of the given size."""
-    mapped = map_points(points, ranges(points)[0], (0, 1.5), width_cm, height_cm)
-    return PlotModel(mapped, 0.25, width_cm, height_cm, ppcm)
+    """vorlant-series' window: y fixed to 0 ... 1.5, dots of 0.25 cm."""
+    return PlotModel(map_points(points, ranges(points)[0], (0, 1.5), width_cm, height_cm), 0.25,
+                     width_cm, height_cm, ppcm)
 
 
 def scanned_model(points, size_cm, width_cm, height_cm, ppcm=35):

@@ -3,6 +3,7 @@ they must list, worked out here independently in IEEE arithmetic."""
 
 import math
 import os
+import re
 import selectors
 import signal
 import struct
@@ -86,6 +87,11 @@ def scale_lines(xlow, xhigh, ylow, yhigh):
             f"asse Y da {g(ylow)} a {g(yhigh)}\n"]
 
 
+LOST_LINES = {
+    "X11": "impossibile continuare: la connessione con lo schermo X11 si e' interrotta\n",
+    "Wayland": "impossibile continuare: la connessione con il desktop Wayland si e' interrotta\n",
+}
+
 HEADLINE = "calcolo della vorlant\nvalore del parametro lambda "
 
 
@@ -121,6 +127,54 @@ def histogram_expected(lam):
     output = (HEADLINE + "".join(lines) + "".join(scale_lines(*sx, *sy)) +
               "".join(scale_lines(*hx, *hy)) + CLOSING_LINE)
     return output, points, histogram
+
+
+def context_switches(pid):
+    """The process's wakeups so far: voluntary and involuntary context
+    switches summed over its threads."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as status:
+                for line in status:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        total += int(line.split()[1])
+        except FileNotFoundError:  # a thread that just ended
+            pass
+    return total
+
+
+def thread_count(pid):
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
+
+
+def wait_until_quiet(pid, quiet=0.5, timeout=5.0):
+    """Waits until the process has not woken for `quiet` seconds (it waits
+    for events by then), or has ended, or the timeout has passed; whether it
+    went quiet or ended."""
+    deadline = time.monotonic() + timeout
+    try:
+        last, since = context_switches(pid), time.monotonic()
+    except FileNotFoundError:
+        return True
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        try:
+            now = context_switches(pid)
+        except FileNotFoundError:
+            return True
+        if now != last:
+            last, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return True
+    return False
+
+
+def loaded_libdecor_plugins(pid):
+    """The names of the libdecor plugins the process has loaded."""
+    with open(f"/proc/{pid}/maps") as maps:
+        return set(re.findall(r"/plugins-1/libdecor-(\w+)\.so", maps.read()))
 
 
 class Program:

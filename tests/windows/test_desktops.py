@@ -1,152 +1,224 @@
-"""The programs on other X screens than the test screen: other colour
-depths, no window manager, and a server that stops answering or goes away
-under them."""
+"""The checks over one row of the desktops' table (desktops.DESKTOPS),
+named on the command line: the listings, the windows with their titles,
+where they are put, their pictures pixel for pixel, the title bar's plugin,
+closing them as the desktop does, CTRL-C, and the screen lost under them.
+A check the row cannot take is skipped with the row's reason."""
 
+import os
 import signal
+import sys
 import time
-
-from Xlib import X
+import unittest
 
 import desktops
 import programs
-import xscreen
-from plot_model import scanned_model, series_model, settled_mismatches
-from programs import CLOSING_LINE, HEADLINE, ProgramTest, histogram_expected, series_expected
+from desktops import (AREA_AT_3CM, ASKED_SIZE, CLIENT_SIDE, FRAME_AT_3CM, TITLE, WHOLE_OUTPUT,
+                      Missing, Viewer)
+from plot_model import scanned_model, series_model
+from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, bifurcation_listing,
+                      histogram_expected, scale_lines, series_expected)
 
 
-def visual_class_of(root):
-    """The class of the screen's default visual (X.TrueColor, ...)."""
-    return next(v.visual_class for d in root.allowed_depths for v in d.visuals
-                if v.visual_id == root.root_visual)
+class DesktopChecks(ProgramTest):
+    row = None  # the row under test, set by main()
+    unavailable = None  # why its desktop cannot start here, once known
 
+    def setUp(self):
+        if DesktopChecks.unavailable:
+            self.skipTest(DesktopChecks.unavailable)
 
-class ScreenDepths(ProgramTest):
-    """Without a window manager the drawing area itself sits at the
-    placement corner, at any depth that can show the picture."""
+    def open_desktop(self):
+        """The row's desktop, started afresh, and a view of it."""
+        try:
+            desktop = self.row.start()
+        except desktops.DesktopUnavailable as reason:
+            DesktopChecks.unavailable = f"{self.row.name}: {reason}"
+            self.skipTest(DesktopChecks.unavailable)
+        self.addCleanup(desktop.stop)
+        return desktop, Viewer(self.row, desktop)
 
-    def private_screen(self, depth=24, width=1024, height=768, visual_class=None):
-        """A server of the test's own and a look at its screen."""
-        server = desktops.PrivateXServer(depth, width, height, visual_class)
-        self.addCleanup(server.kill)
-        screen = xscreen.Screen(server.name)
-        self.addCleanup(screen.close)
-        return server, screen
+    def start_on(self, desktop, name):
+        return self.start(name, desktop.env(), desktop.bin_dir, **desktop.run_options())
 
-    def check_series(self, server, screen, area, ppcm=35):
-        """vorlant-series at its place, with its picture, closed by the user."""
-        program = self.start("series", server.env())
+    def skip_unless(self, offer):
+        if isinstance(offer, Missing):
+            self.skipTest(offer.reason)
+
+    def skip_if_refused(self):
+        if self.row.refusal:
+            self.skipTest(f"the programs refuse this screen ({self.row.refusal}): "
+                          "test_refused checks it")
+
+    # The checks of one window, each a subtest of its own.
+
+    def check_title(self, desktop, count):
+        with self.subTest("titled"):
+            self.skip_unless(self.row.windows)
+            self.skip_unless(self.row.titles)
+            self.assertEqual(len(desktop.windows(TITLE)), count)
+
+    def check_picture(self, window, shown, model):
+        with self.subTest("picture"):
+            self.skip_unless(self.row.pixels)
+            self.assertEqual(model.mismatches(shown)[:20], [])
+
+    def check_placement(self, view, window, asked, shown, model):
+        with self.subTest("placement"):
+            placement = self.row.placement
+            self.skip_unless(placement)
+            corner = 3 * view.ppcm()
+            if placement == FRAME_AT_3CM:
+                self.assertEqual(view.desktop.screen.frame_corner(window.key), (corner, corner))
+                self.assertEqual(window.area[2:], asked)
+            elif placement == AREA_AT_3CM:
+                self.assertEqual(window.area, (corner, corner) + asked)
+            elif placement == ASKED_SIZE:
+                # found by the width of its top row; its left column is as high
+                self.assertEqual(desktops.white_below(shown, 0, 0), asked[1])
+            else:
+                if placement == WHOLE_OUTPUT:
+                    self.assertEqual(window.area, (0, 0, view.desktop.width,
+                                                   view.desktop.height))
+                # The plot fills the area the system gave: the axes' arrowheads
+                # end half a centimetre from its edges.
+                self.skip_unless(self.row.pixels)
+                self.assertEqual({tip: shown.at(*tip) for tip in model.heads},
+                                 {tip: model.colour(*tip) for tip in model.heads})
+
+    def check_decorations(self, program):
+        """libdecor draws the title bar with the plugin it prefers among
+        those installed; a run can name the one it means to test."""
+        with self.subTest("decorations"):
+            plugins = programs.loaded_libdecor_plugins(program.process.pid)
+            if self.row.decorations != CLIENT_SIDE:
+                self.assertEqual(plugins, set(), f"libdecor, where the title bar is drawn by "
+                                                 f"{self.row.decorations}")
+            else:
+                self.assertEqual(len(plugins), 1, f"libdecor plugins loaded: {plugins}")
+                wanted = os.environ.get("VORLANT_DECORATION_PLUGIN")
+                if wanted:
+                    self.assertEqual(plugins, {wanted}, "another title bar plugin")
+
+    def close_ends(self, desktop, window, program, expected):
+        with self.subTest("close"):
+            self.skip_unless(self.row.close)
+            desktop.close(window)
+            self.assertEqual(program.finish(), (0, expected, ""))
+
+    # The checks over the row.
+
+    def test_series_shows_its_window_and_ends_when_closed(self):
+        self.skip_if_refused()
+        desktop, view = self.open_desktop()
+        program = self.start_on(desktop, "series")
         program.type("3.7\n")
         expected, points = series_expected(3.7)
         self.assertEqual(program.read_until(CLOSING_LINE), expected)
-        [window] = screen.wait_for_windows("Plot Dati", 1)
-        self.assertEqual(screen.drawing_area(window), area)
-        self.assertEqual(series_model(points, ppcm).mismatches(screen.grab(*area)), [])
-        screen.send_close(window)
-        self.assertEqual(program.finish(), (0, expected, ""))
+        asked = view.asked(20, 10)
+        window, shown, model = view.shown(asked, 1, lambda window: series_model(
+            points, view.ppcm(), *view.layout_cm(window, 20, 10)))
+        self.check_title(desktop, 1)
+        self.check_picture(window, shown, model)
+        self.check_placement(view, window, asked, shown, model)
+        self.check_decorations(program)
+        self.close_ends(desktop, window, program, expected)
 
-    def test_the_same_picture_at_depths_16_24_and_30(self):
-        for depth in (16, 24, 30):
-            with self.subTest(depth=depth):
-                server, screen = self.private_screen(depth)
-                self.assertEqual(screen.depth, depth)
-                self.check_series(server, screen, (105, 105, 700, 350))
-
-    def test_a_1920_wide_screen_shows_both_arrowheads(self):
-        server, screen = self.private_screen(24, 1920, 1080)
-        # 66 pixels a centimetre: the axes are 6 pixels thick
-        self.check_series(server, screen, (198, 198, 1320, 660), ppcm=66)
-
-    def test_histogram_without_a_window_manager(self):
-        server, screen = self.private_screen()
-        program = self.start("histogram", server.env())
+    def test_histogram_ends_when_its_second_window_is_closed(self):
+        self.skip_if_refused()
+        desktop, view = self.open_desktop()
+        program = self.start_on(desktop, "histogram")
         program.type("3.7\n")
         expected, points, histogram = histogram_expected(3.7)
-        program.read_until(CLOSING_LINE)
-        windows = screen.wait_for_windows("Plot Dati", 2)
-        by_width = {screen.drawing_area(w)[2]: w for w in windows}
-        self.assertEqual(screen.drawing_area(by_width[350]), (105, 105, 350, 350))
-        self.assertEqual(scanned_model(histogram, 0.1, 10, 10).mismatches(
-            screen.grab(*screen.drawing_area(by_width[350]))), [])
-        screen.send_close(by_width[350])
-        self.assertEqual(settled_mismatches(screen, screen.drawing_area(by_width[700]),
-                                            scanned_model(points, 0.1, 20, 10)), [])
-        screen.send_close(by_width[700])
-        self.assertEqual(program.finish(), (0, expected, ""))
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
 
-    # depth, default visual class (None: Xvfb's own for that depth), what
-    # the refusal names
-    UNDRAWABLE = [(8, None, X.PseudoColor, "PseudoColor a 8 bit"),
-                  (24, X.DirectColor, X.DirectColor, "DirectColor a 24 bit")]
+        # The histogram's window is the newest: on top, or in a tile of its own.
+        asked = view.asked(10, 10)
+        window, shown, model = view.shown(asked, 2, lambda window: scanned_model(
+            histogram, 0.1, *view.layout_cm(window, 10, 10), view.ppcm()))
+        self.check_title(desktop, 2)
+        self.check_picture(window, shown, model)
+        self.check_placement(view, window, asked, shown, model)
+        self.skip_unless(self.row.close)
+        desktop.close(window)
 
-    def test_a_screen_without_true_colour_is_refused_before_the_headline(self):
-        for depth, asked, visual_class, named in self.UNDRAWABLE:
-            server, screen = self.private_screen(depth, visual_class=asked)
-            root = screen.display.screen()
-            self.assertEqual((root.root_depth, visual_class_of(root)), (depth, visual_class))
-            for name in ("series", "histogram", "bifurcation"):
-                with self.subTest(depth=depth, name=name):
-                    code, output, errors = self.start(name, server.env()).finish()
-                    self.assertEqual((code, output), (1, ""))
-                    self.assertEqual(errors, "impossibile aprire le finestre: lo schermo X11 non "
-                                             f"permette di disegnare: il suo visual e' {named}, "
-                                             "servono colori TrueColor a 15, 16, 24 o 30 bit\n")
+        # The series window, uncovered or given the screen back, shows its
+        # whole picture, and the program, woken by the close and asleep
+        # again, runs on.
+        window, shown, model = view.shown(view.asked(20, 10), 1, lambda window: scanned_model(
+            points, 0.1, *view.layout_cm(window, 20, 10), view.ppcm()))
+        self.check_picture(window, shown, model)
+        programs.wait_until_quiet(program.process.pid)
+        self.assertIsNone(program.process.poll(), "ended with a window open")
+        self.close_ends(desktop, window, program, expected)
 
+    def test_bifurcation_shows_its_picture_and_ends_on_ctrl_c(self):
+        self.skip_if_refused()
+        desktop, view = self.open_desktop()
+        program = self.start_on(desktop, "bifurcation")
+        lines, points = bifurcation_listing()
+        (xlow, xhigh), (ylow, yhigh) = programs.ranges(points)
+        expected = "".join(lines + scale_lines(xlow, xhigh, ylow, yhigh)) + CLOSING_LINE
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        with self.subTest("shown"):
+            window, shown, model = view.shown(view.asked(20, 10), 1, lambda window: scanned_model(
+                points, 0.1, *view.layout_cm(window, 20, 10), view.ppcm()))
+            self.check_picture(window, shown, model)
+        program.process.send_signal(signal.SIGINT)
+        self.assertEqual(program.finish()[0], -signal.SIGINT)
 
-class ScreenStopped(ProgramTest):
-    """The listing reaches a pipe line by line, even while the window cannot
-    open yet because the X server does not answer."""
-
-    def test_the_listing_arrives_while_the_server_is_stopped(self):
-        server = desktops.PrivateXServer()
-        self.addCleanup(server.kill)
-        screen = xscreen.Screen(server.name)
-        self.addCleanup(screen.close)
-        program = self.start("series", server.env())
-        program.read_until(HEADLINE)
-        self.addCleanup(server.process.send_signal, signal.SIGCONT)
-        server.process.send_signal(signal.SIGSTOP)
-
-        program.type("3.7\n")
-        expected, _ = series_expected(3.7)
-        listing = expected[:expected.index("Determinazione")]  # up to the scale lines
-        self.assertEqual(program.read_until(listing.splitlines(True)[-1]), listing)
-        self.assertIsNone(program.process.poll())
-
-        server.process.send_signal(signal.SIGCONT)
-        [window] = screen.wait_for_windows("Plot Dati", 1)
-        screen.send_close(window)
-        self.assertEqual(program.finish(), (0, expected, ""))
-
-
-class ScreenLost(ProgramTest):
-    """The X server ends under open windows: one line on stderr, exit 1,
-    within a second."""
-
-    RUNS = 10
-
-    def run_until_lost(self, name, lose):
-        server = desktops.PrivateXServer()
-        self.addCleanup(server.kill)
-        program = self.start(name, server.env())
-        if name != "bifurcation":
-            program.type("3.7\n")
-        program.read_until(CLOSING_LINE)
-        lose(server)
-        lost_at = time.monotonic()
-        code, _, errors = program.finish(timeout=5)
-        return code, errors, time.monotonic() - lost_at
-
-    def test_every_program_ends_every_time(self):
+    def test_a_lost_screen_ends_every_program_with_one_line(self):
+        """Killed or shut down under open windows: one line on stderr,
+        exit code 1, within a second."""
+        self.skip_if_refused()
+        screen = "Wayland" if self.row.environment == desktops.WAYLAND else "X11"
         for name in ("series", "histogram", "bifurcation"):
-            for run in range(self.RUNS):
-                lose = desktops.PrivateXServer.kill if run % 2 else desktops.PrivateXServer.stop
-                with self.subTest(name=name, run=run):
-                    code, errors, seconds = self.run_until_lost(name, lose)
-                    self.assertEqual(code, 1)
-                    self.assertEqual(errors.count("\n"), 1, errors)
-                    self.assertIn("schermo X11", errors)
+            for run in range(self.row.lost_runs):
+                how = signal.SIGKILL if run % 2 == 0 else signal.SIGTERM
+                with self.subTest(name=name, run=run, signal=how.name):
+                    desktop, _ = self.open_desktop()
+                    program = self.start_on(desktop, name)
+                    if name != "bifurcation":
+                        program.type("3.7\n")
+                    program.read_until(CLOSING_LINE)
+                    programs.wait_until_quiet(program.process.pid, quiet=0.3, timeout=3)
+                    desktop.lose(how)
+                    lost_at = time.monotonic()
+                    code, _, errors = program.finish(timeout=5)
+                    seconds = time.monotonic() - lost_at
+                    self.assertEqual((code, errors), (1, LOST_LINES[screen]))
                     self.assertLess(seconds, 1.0)
+
+    def test_refused(self):
+        """A screen the programs cannot draw on: one line, exit code 1,
+        before the headline."""
+        if not self.row.refusal:
+            self.skipTest("the programs draw on this screen")
+        desktop, _ = self.open_desktop()
+        for name in ("series", "histogram", "bifurcation"):
+            with self.subTest(name=name):
+                code, output, errors = self.start_on(desktop, name).finish()
+                self.assertEqual((code, output), (1, ""))
+                self.assertEqual(errors, "impossibile aprire le finestre: lo schermo X11 non "
+                                         f"permette di disegnare: il suo visual e' "
+                                         f"{self.row.refusal}, servono colori TrueColor a 15, "
+                                         "16, 24 o 30 bit\n")
+
+
+def main():
+    names = sys.argv[1:]
+    if len(names) != 1 or names[0] not in desktops.ROWS:
+        print(f"usage: {sys.argv[0]} ROW, one of {', '.join(desktops.ROWS)}")
+        sys.exit(2)
+    DesktopChecks.row = desktops.ROWS[names[0]]
+    print(f"{DesktopChecks.row.name}: {DesktopChecks.row.starts}")
+    suite = unittest.defaultTestLoader.loadTestsFromTestCase(DesktopChecks)
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if DesktopChecks.unavailable:
+        print(f"skipped: {DesktopChecks.unavailable}")
+        sys.exit(programs.SKIP)
 
 
 if __name__ == "__main__":
-    programs.main()
+    main()

@@ -8,10 +8,12 @@ import signal
 import subprocess
 import time
 
+import desktops
 import programs
 import xscreen
 from plot_model import WHITE, scanned_model, series_model, settled_mismatches
-from programs import BIN, CLOSING_LINE, ProgramTest, histogram_expected, series_expected
+from programs import (BIN, CLOSING_LINE, HEADLINE, ProgramTest, histogram_expected,
+                      series_expected)
 
 FLT_MAX = 3.4028234663852886e38
 
@@ -189,6 +191,32 @@ class SignalsFromTheEnvironment(ProgramTest):
         program.read_until(CLOSING_LINE)
         program.process.send_signal(signal.SIGINT)
         self.assertEqual(program.finish()[0], -signal.SIGINT)
+
+
+class ScreenStopped(ProgramTest):
+    """The listing reaches a pipe line by line, even while the window cannot
+    open yet because the X server does not answer."""
+
+    def test_the_listing_arrives_while_the_server_is_stopped(self):
+        server = desktops.PrivateXServer()
+        self.addCleanup(server.kill)
+        screen = xscreen.Screen(server.name)
+        self.addCleanup(screen.close)
+        program = self.start("series", server.env())
+        program.read_until(HEADLINE)
+        self.addCleanup(server.process.send_signal, signal.SIGCONT)
+        server.process.send_signal(signal.SIGSTOP)
+
+        program.type("3.7\n")
+        expected, _ = series_expected(3.7)
+        listing = expected[:expected.index("Determinazione")]  # up to the scale lines
+        self.assertEqual(program.read_until(listing.splitlines(True)[-1]), listing)
+        self.assertIsNone(program.process.poll())
+
+        server.process.send_signal(signal.SIGCONT)
+        [window] = screen.wait_for_windows("Plot Dati", 1)
+        screen.send_close(window)
+        self.assertEqual(program.finish(), (0, expected, ""))
 
 
 class ListingCutShort(ProgramTest):

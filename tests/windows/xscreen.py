@@ -26,6 +26,21 @@ class Screen:
     def close(self):
         self.display.close()
 
+    def manages_windows(self):
+        """Whether a window manager frames a window mapped now: one that has
+        only claimed the screen may still be starting, and a window mapped
+        then is never shown."""
+        if not hasattr(self, "_probe"):
+            self._probe = self.root.create_window(0, 0, 10, 10, 0, X.CopyFromParent)
+        if self._probe.query_tree().parent.id == self.root.id:
+            self._probe.map()  # again: a request the manager may have dropped
+            self.display.sync()
+            return False
+        self._probe.destroy()
+        self.display.sync()
+        del self._probe
+        return True
+
     def _title(self, window):
         try:
             prop = window.get_full_property(self._net_wm_name, self._utf8)
@@ -110,6 +125,10 @@ class Screen:
             xtest.fake_input(self.display, kind, 1)
             self.display.sync()
             time.sleep(0.05)
+
+    def move_pointer(self, x, y):
+        xtest.fake_input(self.display, X.MotionNotify, x=x, y=y)
+        self.display.sync()
 
     def wait_for_picture(self, window, expected, timeout=3.0):
         """The window's picture once its top-left part shows expected (or,
@@ -210,10 +229,12 @@ class Picture:
         value = int.from_bytes(self.data[offset:offset + self.bytes_per_pixel], "little")
         return tuple(channel(value, mask) for mask in self.masks)
 
-    def crop(self, width, height):
+    def crop(self, width, height, x=0, y=0):
+        """The width x height part whose top-left corner is at (x, y)."""
         size = self.bytes_per_pixel
-        rows = [self.data[y * self.width * size:(y * self.width + width) * size]
-                for y in range(height)]
+        rows = [self.data[((y + row) * self.width + x) * size:
+                          ((y + row) * self.width + x + width) * size]
+                for row in range(height)]
         return Picture(width, height, b"".join(rows), size, self.masks)
 
     def differing_pixels(self, other):
@@ -238,3 +259,51 @@ class Picture:
             out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
                       chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
 
+
+
+def read_png(data):
+    """The Picture of a PNG file of 8-bit RGB or RGBA pixels, not
+    interlaced, as screenshot tools write them."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    position, compressed = 8, []
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        position += 12 + length
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            if depth != 8 or colour not in (2, 6) or interlace:
+                raise ValueError(f"PNG of depth {depth}, colour type {colour}: not read here")
+        elif kind == b"IDAT":
+            compressed.append(body)
+        elif kind == b"IEND":
+            break
+    size = 3 if colour == 2 else 4
+    stride = width * size
+    raw = zlib.decompress(b"".join(compressed))
+    pixels = bytearray()
+    above = bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        if kind == 1:  # Sub
+            for i in range(size, stride):
+                line[i] = (line[i] + line[i - size]) & 255
+        elif kind == 2:  # Up
+            line = bytearray((a + b) & 255 for a, b in zip(line, above))
+        elif kind == 3:  # Average
+            for i in range(stride):
+                left = line[i - size] if i >= size else 0
+                line[i] = (line[i] + ((left + above[i]) >> 1)) & 255
+        elif kind == 4:  # Paeth
+            for i in range(stride):
+                a, c = (line[i - size], above[i - size]) if i >= size else (0, 0)
+                b = above[i]
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        pixels += line
+        above = line
+    # Bytes R, G, B (, A) read as one little-endian number.
+    return Picture(width, height, bytes(pixels), size, (0xFF, 0xFF00, 0xFF0000))
