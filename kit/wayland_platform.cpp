@@ -592,6 +592,19 @@ void DestroyWindow(PlatformWindow* window) {
   delete window;
 }
 
+// A tiling compositor makes room for a new window by resizing the others:
+// their new sizes reach the kit at once, before it lays out their plots. A
+// close waits for the loop.
+void HandOverNewSizes(WaylandState& wl) {
+  std::vector<WindowEvent> sizes;
+  std::erase_if(wl.news, [&sizes](const WindowEvent& event) {
+    if (event.kind == WindowEventKind::CloseAsked) return false;
+    sizes.push_back(event);
+    return true;
+  });
+  for (const WindowEvent& event : sizes) KitWindowEvent(event);
+}
+
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   WaylandState& wl = Wayland();
   const int scale = WindowScale(wl);
@@ -613,9 +626,12 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   Present(wl, *window);
   // A tiling compositor sizes a window once it shows it (sway's tile); wlroots
   // sends that configure after the round trip that shows it, so two.
-  for (int trip = 0; trip < 2; ++trip)
+  for (int trip = 0; trip < 2; ++trip) {
     if (wl_display_roundtrip(wl.display) < 0) ScreenLost();
-  std::erase_if(wl.news, [window](const WindowEvent& event) { return event.window == window->id; });
+    std::erase_if(wl.news,
+                  [window](const WindowEvent& event) { return event.window == window->id; });
+    HandOverNewSizes(wl);
+  }
   return {window, window->id, window->Width(), window->Height()};
 }
 

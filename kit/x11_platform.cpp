@@ -286,6 +286,22 @@ void WaitUntilMapped(Display* display, PlatformWindow& window, NativeWindow& mad
   }
 }
 
+Bool IsOtherWindowsSize(Display*, XEvent* event, XPointer window) {
+  return event->type == ConfigureNotify && event->xany.window != *reinterpret_cast<Window*>(window);
+}
+
+void Handle(const XEvent& event);
+
+// A tiling window manager makes room for a new window by resizing the
+// others: their new sizes reach the kit at once, before it lays out their
+// plots.
+void HandOverNewSizes(Display* display, Window opened) {
+  XSync(display, False);
+  XEvent event;
+  while (XCheckIfEvent(display, &event, IsOtherWindowsSize, reinterpret_cast<XPointer>(&opened)))
+    Handle(event);
+}
+
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   X11State& x11 = X11();
   XSetWindowAttributes attributes{};
@@ -304,6 +320,7 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   auto* window = new PlatformWindow{.id = id};
   NativeWindow made{window, id, placement.width, placement.height};
   WaitUntilMapped(x11.display, *window, made);
+  HandOverNewSizes(x11.display, id);
   return made;
 }
 

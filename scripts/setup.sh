@@ -14,7 +14,7 @@ ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # The Wayland desktops of the real-window tests (weston, sway, cage, mutter
 # with dbus), grim for their screenshots, and the cairo title bar plugin.
 TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
-  libdecor-0-plugin-1-cairo lintian man-db)
+  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian man-db)
 
 # MissingPackages NAME...: prints the names that no installed package
 # answers. A name counts as installed when an installed package provides it

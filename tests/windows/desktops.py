@@ -885,7 +885,9 @@ DESKTOPS = [
         lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
     Row("weston-headless", "weston --backend=headless-backend.so --debug, 1024x768",
         lambda: Weston("headless"), WAYLAND, ASKED_SIZE,
-        pixels="weston-screenshooter (weston's --debug screenshots)",
+        pixels=Missing("weston 10's screenshooter shows a window's first frame, not what it "
+                       "commits later: on weston's X11 backend the X screen shows the plot "
+                       "while the screenshooter shows the window white"),
         windows=Missing(NO_WINDOW_LIST.format("weston")),
         close=Missing("weston's headless backend has no seat: no pointer presses the close "
                       "button, and weston has no command that closes a window"),
@@ -895,7 +897,10 @@ DESKTOPS = [
         windows="swaymsg -t get_tree", close="swaymsg '[con_id=N] kill'",
         lose="sway is killed", decorations=SERVER_SIDE),
     Row("cage", "cage -- sleep infinity on headless wlroots, 1280x720, as an unprivileged user",
-        lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT, pixels="grim",
+        lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT,
+        pixels=Missing("cage shows a window that covers its whole screen straight from the "
+                       "window's buffer, and grim then gets cage's own last frame, from before "
+                       "the window"),
         windows=Missing(NO_WINDOW_LIST.format("cage")),
         close=Missing("cage is a kiosk: it has no action that closes a window, and its headless "
                       "backend no pointer that could press the close button"),
