@@ -662,7 +662,7 @@ class KWin(Desktop):
         and so on to the titles of the second and later of a name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
-            "var clients = workspace.clientList();\n"
+            "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
             "    var c = clients[i];\n"
             "    if (c.normalWindow)\n"
@@ -682,7 +682,7 @@ class KWin(Desktop):
         """What the title bar's close button does: kwin asks the program to
         close the window."""
         self._run_script(
-            "var clients = workspace.clientList();\n"
+            "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++)\n"
             f'    if (clients[i].internalId == "{window.key}") clients[i].closeWindow();')
 
