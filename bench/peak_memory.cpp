@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: peak-memory FILE COMMAND [ARGUMENT...]\n");
     return 2;
   }
-  struct sigaction forward {};
+  struct sigaction forward = {};
   forward.sa_handler = Forward;
   sigemptyset(&forward.sa_mask);
   for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) sigaction(signalNumber, &forward, nullptr);

@@ -91,6 +91,20 @@ def require(*commands):
             raise DesktopUnavailable(f"{command} is not installed")
 
 
+def require_known_release(package, major):
+    """The tests read this desktop's windows through its debug log or its
+    script interface as the release they know words them; another release
+    (Debian 13's) words them otherwise."""
+    if not shutil.which("dpkg-query"):
+        return
+    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True,
+                             text=True).stdout
+    release = version.split(":")[-1].split(".")[0]
+    if release and release != str(major):
+        raise DesktopUnavailable(f"{package} {version}: the test reads the windows of {package} "
+                                 f"{major} only, through what that release logs and offers")
+
+
 def wait_for(condition, what, processes=(), log=None, timeout=20.0):
     """Polls condition until it holds; fails, with the log, when a process
     ends or the time runs out."""
@@ -514,6 +528,7 @@ class Mutter(Desktop):
 
     def __init__(self):
         require("mutter")
+        require_known_release("mutter", 43)
         self.runtime_dir = private_runtime_dir()
         self.bus = SessionBus()
         self.log = open(os.path.join(self.runtime_dir, "mutter.log"), "w+")
@@ -605,6 +620,7 @@ class KWin(Desktop):
 
     def __init__(self):
         require("kwin_wayland")
+        require_known_release("kwin-wayland", 5)
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
