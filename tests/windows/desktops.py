@@ -519,6 +519,27 @@ class SessionBus:
         end_process(self.process)
 
 
+def start_on_session_bus(desktop, name, command, environment, ready, what):
+    """Starts a compositor that is driven over D-Bus, on a session bus of its
+    own, and waits for its Wayland socket and until `ready` answers."""
+    desktop.bus = SessionBus()
+    desktop.log = open(os.path.join(desktop.runtime_dir, f"{name}.log"), "w+")
+    env = dict(base_environment(), XDG_RUNTIME_DIR=desktop.runtime_dir,
+               HOME=desktop.runtime_dir, DBUS_SESSION_BUS_ADDRESS=desktop.bus.address,
+               **environment)
+    desktop.process = subprocess.Popen(command, env=env, stdout=desktop.log,
+                                       stderr=subprocess.STDOUT)
+    desktop.connection = None
+    try:
+        wait_for(lambda: os.path.exists(os.path.join(desktop.runtime_dir, desktop.socket)),
+                 f"{name}'s socket", [desktop.process], desktop.log)
+        desktop.connection = dbus_session.Connection(desktop.bus.address)
+        wait_for(ready, what, [desktop.process], desktop.log)
+    except BaseException:
+        desktop.stop()
+        raise
+
+
 class Mutter(Desktop):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
     its RemoteDesktop interface presses keys."""
@@ -530,25 +551,13 @@ class Mutter(Desktop):
         require("mutter")
         require_known_release("mutter", 43)
         self.runtime_dir = private_runtime_dir()
-        self.bus = SessionBus()
-        self.log = open(os.path.join(self.runtime_dir, "mutter.log"), "w+")
         # Its debug log says which windows it shows and focuses.
-        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
-                   DBUS_SESSION_BUS_ADDRESS=self.bus.address, GSETTINGS_BACKEND="memory",
-                   MUTTER_DEBUG="focus,window-state")
-        self.process = subprocess.Popen(
+        start_on_session_bus(
+            self, "mutter",
             ["mutter", "--wayland", "--headless", "--virtual-monitor",
              f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.connection = None
-        try:
-            wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
-                     "mutter's socket", [self.process], self.log)
-            self.connection = dbus_session.Connection(self.bus.address)
-            wait_for(self._remote_desktop, "mutter's RemoteDesktop", [self.process], self.log)
-        except BaseException:
-            self.stop()
-            raise
+            {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
+            self._remote_desktop, "mutter's RemoteDesktop")
 
     def _remote_desktop(self):
         try:
@@ -624,24 +633,12 @@ class KWin(Desktop):
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
-        self.bus = SessionBus()
-        self.log = open(os.path.join(self.runtime_dir, "kwin.log"), "w+")
-        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
-                   DBUS_SESSION_BUS_ADDRESS=self.bus.address)
-        self.process = subprocess.Popen(
+        self.scripts = 0
+        start_on_session_bus(
+            self, "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
              "--height", str(self.height), "--no-lockscreen"],
-            env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self.connection = None
-        self.scripts = 0
-        try:
-            wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
-                     "kwin's socket", [self.process], self.log)
-            self.connection = dbus_session.Connection(self.bus.address)
-            wait_for(self._scripting, "kwin's scripting on D-Bus", [self.process], self.log)
-        except BaseException:
-            self.stop()
-            raise
+            {}, self._scripting, "kwin's scripting on D-Bus")
 
     def _scripting(self):
         try:
