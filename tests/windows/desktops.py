@@ -327,6 +327,10 @@ class Weston(Desktop):
                                             stderr=subprocess.STDOUT)
             wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
                      "weston's socket", [self.process], self.log)
+            if self.x_desktop:
+                # weston draws the pointer over whatever lies below it, and a
+                # window may open where it starts, in the screen's middle
+                self.x_desktop.screen.move_pointer(0, 0)
         except BaseException:
             self.stop()
             raise
