@@ -194,6 +194,15 @@ class Desktop:
     def stop(self):
         raise NotImplementedError
 
+    def _wayland_env(self):
+        """A program's environment on this desktop's compositor: Wayland only."""
+        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
+                    XDG_RUNTIME_DIR=self.runtime_dir)
+
+    def _wait_for_socket(self, name):
+        wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
+                 f"{name}'s socket", [self.process], self.log)
+
     def _remove_runtime_dir(self):
         if self.runtime_dir:
             shutil.rmtree(self.runtime_dir, ignore_errors=True)
@@ -325,8 +334,7 @@ class Weston(Desktop):
                 command += ["--backend=headless-backend.so", "--debug"]  # --debug: screenshots
             self.process = subprocess.Popen(command, env=env, stdout=self.log,
                                             stderr=subprocess.STDOUT)
-            wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, self.socket)),
-                     "weston's socket", [self.process], self.log)
+            self._wait_for_socket("weston")
             if self.x_desktop:
                 # weston draws the pointer over whatever lies below it, and a
                 # window may open where it starts, in the screen's middle
@@ -336,8 +344,7 @@ class Weston(Desktop):
             raise
 
     def env(self):
-        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
-                    XDG_RUNTIME_DIR=self.runtime_dir)
+        return self._wayland_env()
 
     def grab(self):
         if self.x_desktop:
@@ -454,8 +461,7 @@ class Wlroots(Desktop):
         return os.path.join(self.runtime_dir, names[0]) if names else None
 
     def env(self):
-        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
-                    XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir)
+        return dict(self._wayland_env(), HOME=self.runtime_dir)
 
     def run_options(self):
         if self.user[0] == os.getuid():
@@ -523,28 +529,50 @@ class SessionBus:
         end_process(self.process)
 
 
-def start_on_session_bus(desktop, name, command, environment, ready, what):
-    """Starts a compositor that is driven over D-Bus, on a session bus of its
-    own, and waits for its Wayland socket and until `ready` answers."""
-    desktop.bus = SessionBus()
-    desktop.log = open(os.path.join(desktop.runtime_dir, f"{name}.log"), "w+")
-    env = dict(base_environment(), XDG_RUNTIME_DIR=desktop.runtime_dir,
-               HOME=desktop.runtime_dir, DBUS_SESSION_BUS_ADDRESS=desktop.bus.address,
-               **environment)
-    desktop.process = subprocess.Popen(command, env=env, stdout=desktop.log,
-                                       stderr=subprocess.STDOUT)
-    desktop.connection = None
-    try:
-        wait_for(lambda: os.path.exists(os.path.join(desktop.runtime_dir, desktop.socket)),
-                 f"{name}'s socket", [desktop.process], desktop.log)
-        desktop.connection = dbus_session.Connection(desktop.bus.address)
-        wait_for(ready, what, [desktop.process], desktop.log)
-    except BaseException:
-        desktop.stop()
-        raise
+class SessionBusCompositor(Desktop):
+    """A compositor driven over D-Bus, on a session bus of its own, with its
+    log in its runtime folder."""
+
+    def start_on_session_bus(self, name, command, environment, ready, what):
+        """Starts it and waits for its Wayland socket and until `ready`
+        answers."""
+        self.bus = SessionBus()
+        self.log = open(os.path.join(self.runtime_dir, f"{name}.log"), "w+")
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir,
+                   HOME=self.runtime_dir, DBUS_SESSION_BUS_ADDRESS=self.bus.address,
+                   **environment)
+        self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.connection = None
+        try:
+            self._wait_for_socket(name)
+            self.connection = dbus_session.Connection(self.bus.address)
+            wait_for(ready, what, [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+
+    def env(self):
+        return self._wayland_env()
+
+    def _log_text(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as text:
+            return text.read()
+
+    def lose(self, how):
+        end_process(self.process, how)
+
+    def stop(self):
+        if self.connection:
+            self.connection.close()
+        end_process(self.process)
+        self.bus.stop()
+        self.log.close()
+        self._remove_runtime_dir()
 
 
-class Mutter(Desktop):
+class Mutter(SessionBusCompositor):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
     its RemoteDesktop interface presses keys."""
 
@@ -556,8 +584,8 @@ class Mutter(Desktop):
         require_known_release("mutter", 43)
         self.runtime_dir = private_runtime_dir()
         # Its debug log says which windows it shows and focuses.
-        start_on_session_bus(
-            self, "mutter",
+        self.start_on_session_bus(
+            "mutter",
             ["mutter", "--wayland", "--headless", "--virtual-monitor",
              f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
             {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
@@ -576,15 +604,6 @@ class Mutter(Desktop):
     def _session_call(self, member, signature="", *arguments):
         self.connection.call(self.DESTINATION, self.session, self.DESTINATION + ".Session",
                              member, signature, *arguments)
-
-    def env(self):
-        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
-                    XDG_RUNTIME_DIR=self.runtime_dir)
-
-    def _log_text(self):
-        self.log.flush()
-        with open(self.log.name, errors="replace") as text:
-            return text.read()
 
     def windows(self, title):
         """The windows mutter shows, newest first, as its log names them
@@ -610,19 +629,8 @@ class Mutter(Desktop):
         for keysym, pressed in ((alt, True), (f4, True), (f4, False), (alt, False)):
             self._session_call("NotifyKeyboardKeysym", "ub", keysym, pressed)
 
-    def lose(self, how):
-        end_process(self.process, how)
 
-    def stop(self):
-        if self.connection:
-            self.connection.close()
-        end_process(self.process)
-        self.bus.stop()
-        self.log.close()
-        self._remove_runtime_dir()
-
-
-class KWin(Desktop):
+class KWin(SessionBusCompositor):
     """kwin_wayland with its virtual backend on a D-Bus session of its own;
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
@@ -638,8 +646,8 @@ class KWin(Desktop):
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
         self.scripts = 0
-        start_on_session_bus(
-            self, "kwin",
+        self.start_on_session_bus(
+            "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
              "--height", str(self.height), "--no-lockscreen"],
             {}, self._scripting, "kwin's scripting on D-Bus")
@@ -650,11 +658,6 @@ class KWin(Desktop):
         except dbus_session.DBusError:
             return False
         return True
-
-    def _log_text(self):
-        self.log.flush()
-        with open(self.log.name, errors="replace") as text:
-            return text.read()
 
     def _run_script(self, body):
         """Runs a KWin script once; the lines it printed."""
@@ -702,21 +705,6 @@ class KWin(Desktop):
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++)\n"
             f'    if (clients[i].internalId == "{window.key}") clients[i].closeWindow();')
-
-    def env(self):
-        return dict(base_environment(), WAYLAND_DISPLAY=self.socket,
-                    XDG_RUNTIME_DIR=self.runtime_dir)
-
-    def lose(self, how):
-        end_process(self.process, how)
-
-    def stop(self):
-        if self.connection:
-            self.connection.close()
-        end_process(self.process)
-        self.bus.stop()
-        self.log.close()
-        self._remove_runtime_dir()
 
 
 class BothOffered(XDesktop):
