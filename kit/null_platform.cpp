@@ -18,17 +18,14 @@ NativeWindow OpenNativeWindow(const std::string&, const WindowPlacement& placeme
   return {window, static_cast<NativeId>(window->number), width, height};
 }
 
-void CloseNativeWindow(PlatformWindow* window) {
-  TheNullScreen().closed.push_back(window->number);
-  delete window;
-}
+void CloseNativeWindow(PlatformWindow* window) { delete window; }
 
 void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
   area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
   if (!area.IsEmpty()) TheNullScreen().paints.push_back({window->number, area});
 }
 
-void Flush() { ++TheNullScreen().flushes; }
+void Flush() {}
 
 bool DispatchEvents(int& exitCode) {
   NullScreen& screen = TheNullScreen();

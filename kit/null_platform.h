@@ -30,9 +30,7 @@ struct NullScreen {
   // Each wait for events hands on the next batch.
   std::vector<std::vector<NullEvent>> script;
   std::vector<NullPaint> paints;
-  int flushes = 0;
   int opened = 0;
-  std::vector<int> closed;
 };
 
 // The exit code of a run whose script ran out while windows were open.
