@@ -1,0 +1,174 @@
+// The kit's backend for a web page, in WebAssembly. The page's own script
+// (kit/web/page.js, reached here as Module.page) is the screen and the
+// console: each window is an in-page window with a canvas, and the page
+// hands the program typed bytes and window events. Every wait is an await
+// on the page (Asyncify), so the page stays responsive while the program
+// waits for a line or for a window to close; no threads.
+//
+// The page is never refused and never lost: Start cannot fail, and no
+// event says the screen is gone. A canvas keeps its picture when covered,
+// so no area is ever reported lost either.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <iostream>
+#include <streambuf>
+#include <vector>
+
+#include "kit/platform.h"
+
+// clang-format off
+EM_JS(int, PageScreenWidthPixels, (), {
+  return Module.page.screenWidthPixels();
+});
+
+EM_JS(int, PageOpenWindow, (const char* title, int hasPlace, int x, int y, int width, int height), {
+  return Module.page.openWindow(UTF8ToString(title), hasPlace ? { x: x, y: y } : null, width, height);
+});
+
+EM_JS(void, PageCloseWindow, (int id), {
+  Module.page.closeWindow(id);
+});
+
+EM_JS(void, PagePaint, (int id, const std::uint8_t* rgba, int x, int y, int width, int height), {
+  Module.page.paint(id, HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
+});
+
+// Up to `size` typed bytes into `bytes`, waiting for a line when none is
+// pending; 0 at the end of input.
+EM_ASYNC_JS(int, PageAwaitTypedBytes, (std::uint8_t* bytes, int size), {
+  const typed = await Module.page.typedBytes(size);
+  HEAPU8.set(typed, bytes);
+  return typed.length;
+});
+
+// Waits until the page has window events; each is taken with PageTakeEvent.
+EM_ASYNC_JS(void, PageAwaitEvents, (), {
+  await Module.page.windowEvents();
+});
+
+// The next pending event into the four ints at `event` (kind, window, x, y);
+// false when none is left.
+EM_JS(int, PageTakeEvent, (int* event), {
+  const next = Module.page.takeWindowEvent();
+  if (!next) return 0;
+  HEAP32.set([next.kind, next.window, next.x, next.y], event >> 2);
+  return 1;
+});
+// clang-format on
+
+struct PlatformWindow {
+  int id;
+};
+
+namespace {
+
+// Kinds as the page names them (kit/web/page.js, WindowEvents).
+constexpr int PageCloseAsked = 1;
+constexpr int PageMoved = 2;
+
+// Standard input as a terminal gives it: the lines typed on the page's
+// console, each once Enter hands it over.
+class TypedInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    const int count = PageAwaitTypedBytes(bytes_, sizeof bytes_);
+    if (count <= 0) return traits_type::eof();
+    char* start = reinterpret_cast<char*>(bytes_);
+    setg(start, start, start + count);
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::uint8_t bytes_[1024];
+};
+
+std::optional<ScreenRefusal> Start() {
+  static TypedInput typed;
+  std::cin.rdbuf(&typed);
+  return std::nullopt;
+}
+
+int ScreenWidthPixels() { return PageScreenWidthPixels(); }
+
+NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
+  const bool hasPlace = placement.x && placement.y;
+  const int id = PageOpenWindow(title.c_str(), hasPlace, placement.x.value_or(0),
+                                placement.y.value_or(0), placement.width, placement.height);
+  // The page gives a window the drawing area it asks for.
+  return {new PlatformWindow{id}, static_cast<NativeId>(id), placement.width, placement.height};
+}
+
+void CloseNativeWindow(PlatformWindow* window) {
+  PageCloseWindow(window->id);
+  delete window;
+}
+
+void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
+  if (area.IsEmpty()) return;
+  const int width = area.right - area.left;
+  const int height = area.bottom - area.top;
+  static std::vector<std::uint8_t> rgba;
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  std::uint8_t* out = rgba.data();
+  for (int y = area.top; y < area.bottom; ++y) {
+    const std::uint32_t* row = canvas.Pixels() + static_cast<std::size_t>(y) * canvas.Width();
+    for (int x = area.left; x < area.right; ++x) {
+      const std::uint32_t pixel = row[x];
+      *out++ = static_cast<std::uint8_t>(pixel >> 16);
+      *out++ = static_cast<std::uint8_t>(pixel >> 8);
+      *out++ = static_cast<std::uint8_t>(pixel);
+      *out++ = 255;
+    }
+  }
+  PagePaint(window->id, rgba.data(), area.left, area.top, width, height);
+}
+
+// What is painted shows when the program next waits and the page draws.
+void Flush() {}
+
+bool DispatchEvents(int&) {
+  PageAwaitEvents();
+  int event[4];
+  while (PageTakeEvent(event)) {
+    switch (event[0]) {
+      case PageCloseAsked:
+        KitWindowEvent({.window = static_cast<NativeId>(event[1]),
+                        .kind = WindowEventKind::CloseAsked});
+        break;
+      case PageMoved:
+        KitWindowEvent({.window = static_cast<NativeId>(event[1]),
+                        .kind = WindowEventKind::Moved,
+                        .x = event[2],
+                        .y = event[3]});
+        break;
+    }
+  }
+  return true;
+}
+
+void Stop() {}
+
+const Platform& WebPlatform() {
+  // The page has no screen words of its own to give: it cannot refuse the
+  // program nor be lost, so the null kind's are never read.
+  static constexpr Platform platform{
+      .screen = ScreenKind::Null,
+      .Start = Start,
+      .ScreenWidthPixels = ScreenWidthPixels,
+      .OpenNativeWindow = OpenNativeWindow,
+      .CloseNativeWindow = CloseNativeWindow,
+      .Paint = Paint,
+      .Flush = Flush,
+      .PostQuit = nullptr,
+      .DispatchEvents = DispatchEvents,
+      .Stop = Stop,
+  };
+  return platform;
+}
+
+}  // namespace
+
+const Platform* ChoosePlatform() { return &WebPlatform(); }
