@@ -14,6 +14,7 @@ set(webLinkOptions
   -sEXIT_RUNTIME
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
+  --post-js ${CMAKE_SOURCE_DIR}/kit/web/program_end.js
 )
 
 set(site ${CMAKE_BINARY_DIR}/site)
@@ -29,6 +30,7 @@ set(webProgramLinks "")
 foreach(app series histogram bifurcation)
   set(program vorlant-${app})
   target_link_options(${program} PRIVATE ${webLinkOptions})
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${webSources}/program_end.js)
   set(PROGRAM ${program})
   set(ABOUT "${webAbout_${app}}")
   configure_file(${webSources}/program.html.in ${site}/${program}.html @ONLY)

@@ -1,0 +1,11 @@
+// Appended to each program's loader. Once main has waited on the page
+// (Asyncify), its return no longer reaches exit(): hand it on, so that the
+// run ends as a native one does (functions registered with atexit, streams
+// flushed, onExit told the exit code).
+Asyncify.whenDone().then((exitCode) => {
+  try {
+    exit(exitCode);
+  } catch (thrown) {
+    handleException(thrown);
+  }
+});

@@ -1,0 +1,148 @@
+"""What the Linux programs print and draw, for the browser tests to compare
+the page with: each case runs the native program on a private Xvfb screen
+of the width asked for (no window manager), types its input into a pipe as
+a user would, waits for the closing line (or the end of a run that opens
+no window) and reads each window's drawing area from the screen.
+
+Reads a JSON list of cases on standard input, each
+{"name": ..., "program": "series", "input": "3.7\\n", "screenWidth": 1024,
+"pictures": true}; an input of null closes standard input at once (end of
+input). Writes a JSON object: for each name, {"output": the combined
+standard output and error, "windows": [{"width", "height", "rgb": base64
+of the pixels' R, G, B bytes}] in the order the windows were opened}."""
+
+import base64
+import json
+import os
+import select
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "windows"))
+
+from programs import BIN, CLOSING_LINE  # noqa: E402
+from xscreen import Screen  # noqa: E402
+
+TITLE = "Plot Dati"
+
+
+def start_xvfb(width):
+    height = 768 * width // 1024
+    reader, writer = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x24",
+         "-nolisten", "tcp", "-noreset"],
+        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(writer)
+    with os.fdopen(reader) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        server.kill()
+        raise RuntimeError("Xvfb did not start")
+    return server, f":{number}"
+
+
+def run_case(case, screen, name):
+    environment = dict(os.environ, DISPLAY=name)
+    environment.pop("WAYLAND_DISPLAY", None)
+    program = subprocess.Popen(
+        [os.path.join(BIN, "vorlant-" + case["program"])], stdin=subprocess.PIPE,
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment)
+    try:
+        if case["input"] is not None:
+            program.stdin.write(case["input"].encode())
+            program.stdin.flush()
+        else:
+            program.stdin.close()
+        output = b""
+        deadline = time.monotonic() + 30
+        while CLOSING_LINE.encode() not in output:
+            if not select.select([program.stdout], [], [], max(deadline - time.monotonic(), 0))[0]:
+                raise RuntimeError(f"{case['name']}: no closing line in 30 s: {output[-300:]!r}")
+            chunk = os.read(program.stdout.fileno(), 65536)
+            if not chunk:
+                break
+            output += chunk
+        windows = read_windows(screen) if case.get("pictures") else []
+        return {"output": output.decode("utf-8", "replace"), "windows": windows}
+    finally:
+        program.kill()
+        program.wait()
+        for pipe in (program.stdin, program.stdout):
+            if not pipe.closed:
+                pipe.close()
+
+
+def read_windows(screen):
+    """Each window's drawing area, oldest first. The windows of one program
+    open at one place, so each newer one is moved off the older ones first
+    and its place read once the program has painted it again."""
+    deadline = time.monotonic() + 10
+    windows = []
+    while time.monotonic() < deadline:
+        windows = screen.windows_titled(TITLE)
+        if windows:
+            break
+        time.sleep(0.05)
+    pictures = []
+    offset = 0
+    # Stacking order: the window opened first is at the bottom.
+    for window in windows:
+        x, y, width, height = screen.drawing_area(window)
+        if pictures:
+            offset = max(offset, x + width)
+            window.configure(x=offset + 10, y=y)
+            screen.display.sync()
+    for window in windows:
+        x, y, width, height = screen.drawing_area(window)
+        picture = wait_for_steady_picture(screen, x, y, width, height)
+        pictures.append({"width": width, "height": height,
+                         "rgb": base64.b64encode(rgb_bytes(picture)).decode()})
+    return pictures
+
+
+def rgb_bytes(picture):
+    # A 24-bit screen's pixels are B, G, R and a padding byte.
+    assert picture.bytes_per_pixel == 4 and picture.masks == (0xFF0000, 0xFF00, 0xFF)
+    data = bytes(picture.data)
+    rgb = bytearray(len(data) // 4 * 3)
+    rgb[0::3], rgb[1::3], rgb[2::3] = data[2::4], data[1::4], data[0::4]
+    return bytes(rgb)
+
+
+def wait_for_steady_picture(screen, x, y, width, height):
+    """The area once two readings 0.2 s apart agree (a moved window is
+    painted again by the program)."""
+    last = None
+    for _ in range(50):
+        picture = screen.grab(x, y, width, height)
+        if last is not None and picture.data == last.data:
+            return picture
+        last = picture
+        time.sleep(0.2)
+    return last
+
+
+def main():
+    cases = json.load(sys.stdin)
+    results = {}
+    servers = {}
+    try:
+        for case in cases:
+            width = case.get("screenWidth", 1024)
+            if width not in servers:
+                server, name = start_xvfb(width)
+                servers[width] = (server, name, Screen(name))
+            _, name, screen = servers[width]
+            results[case["name"]] = run_case(case, screen, name)
+    finally:
+        for server, _, screen in servers.values():
+            screen.close()
+            server.kill()
+            server.wait()
+    json.dump(results, sys.stdout)
+
+
+if __name__ == "__main__":
+    main()
