@@ -1,9 +1,10 @@
 // The kit's backend for a web page, in WebAssembly. The page's own script
 // (kit/web/page.js, reached here as Module.page) is the screen and the
 // console: each window is an in-page window with a canvas, and the page
-// hands the program typed bytes and window events. Every wait is an await
-// on the page (Asyncify), so the page stays responsive while the program
-// waits for a line or for a window to close; no threads.
+// hands the program window events and typed lines (kit/web_input.cpp).
+// Every wait is an await on the page (Asyncify), so the page stays
+// responsive while the program waits for a line or for a window to close;
+// no threads.
 //
 // The page is never refused and never lost: Start cannot fail, and no
 // event says the screen is gone. A canvas keeps its picture when covered,
@@ -11,11 +12,10 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <iostream>
-#include <streambuf>
 #include <vector>
 
 #include "kit/platform.h"
+#include "kit/web_input.h"
 
 // clang-format off
 EM_JS(int, PageScreenWidthPixels, (), {
@@ -32,14 +32,6 @@ EM_JS(void, PageCloseWindow, (int id), {
 
 EM_JS(void, PagePaint, (int id, const std::uint8_t* rgba, int x, int y, int width, int height), {
   Module.page.paint(id, HEAPU8.subarray(rgba, rgba + width * height * 4), x, y, width, height);
-});
-
-// Up to `size` typed bytes into `bytes`, waiting for a line when none is
-// pending; 0 at the end of input.
-EM_ASYNC_JS(int, PageAwaitTypedBytes, (std::uint8_t* bytes, int size), {
-  const typed = await Module.page.typedBytes(size);
-  HEAPU8.set(typed, bytes);
-  return typed.length;
 });
 
 // Waits until the page has window events; each is taken with PageTakeEvent.
@@ -67,26 +59,8 @@ namespace {
 constexpr int PageCloseAsked = 1;
 constexpr int PageMoved = 2;
 
-// Standard input as a terminal gives it: the lines typed on the page's
-// console, each once Enter hands it over.
-class TypedInput : public std::streambuf {
- protected:
-  int_type underflow() override {
-    if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
-    const int count = PageAwaitTypedBytes(bytes_, sizeof bytes_);
-    if (count <= 0) return traits_type::eof();
-    char* start = reinterpret_cast<char*>(bytes_);
-    setg(start, start, start + count);
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  std::uint8_t bytes_[1024];
-};
-
 std::optional<ScreenRefusal> Start() {
-  static TypedInput typed;
-  std::cin.rdbuf(&typed);
+  ReadStandardInputFromPage();
   return std::nullopt;
 }
 

@@ -28,7 +28,7 @@ TITLE = "Plot Dati"
 
 
 def start_xvfb(width):
-    height = 768 * width // 1024
+    height = 2 * width  # room to put a program's windows one below the other
     reader, writer = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x24",
@@ -76,8 +76,8 @@ def run_case(case, screen, name):
 
 def read_windows(screen):
     """Each window's drawing area, oldest first. The windows of one program
-    open at one place, so each newer one is moved off the older ones first
-    and its place read once the program has painted it again."""
+    open at one place, so each newer one is first moved below the older
+    ones, and every place is read once the program has painted it again."""
     deadline = time.monotonic() + 10
     windows = []
     while time.monotonic() < deadline:
@@ -86,14 +86,15 @@ def read_windows(screen):
             break
         time.sleep(0.05)
     pictures = []
-    offset = 0
+    offset = 0  # the lowest edge of the windows moved so far
     # Stacking order: the window opened first is at the bottom.
-    for window in windows:
+    for index, window in enumerate(windows):
         x, y, width, height = screen.drawing_area(window)
-        if pictures:
-            offset = max(offset, x + width)
-            window.configure(x=offset + 10, y=y)
+        if index > 0:
+            window.configure(x=x, y=offset + 10)
             screen.display.sync()
+            y = offset + 10
+        offset = max(offset, y + height)
     for window in windows:
         x, y, width, height = screen.drawing_area(window)
         picture = wait_for_steady_picture(screen, x, y, width, height)
