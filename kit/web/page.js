@@ -151,6 +151,19 @@
     if (run && NothingSelected()) typing.focus();
   });
 
+  // A button's action on a click, and on Enter or Space while it has the
+  // focus, taken here rather than left to the browser: not every browser
+  // turns the keys into a click (Firefox under remote control does not).
+  // Each action may run twice without harm.
+  function Activate(button, action) {
+    button.addEventListener('click', action);
+    button.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      action();
+    });
+  }
+
   // --- The screen ---
 
   function DevicePixels(cssPixels) {
@@ -245,7 +258,7 @@
     close.className = 'close';
     close.setAttribute('aria-label', `Chiudi ${title}`);
     close.textContent = '\u00d7';
-    close.addEventListener('click', () => Queue({ kind: CloseAsked, window: id, x: 0, y: 0 }));
+    Activate(close, () => Queue({ kind: CloseAsked, window: id, x: 0, y: 0 }));
     bar.append(name, close);
 
     const canvas = document.createElement('canvas');
@@ -383,6 +396,6 @@
     },
   };
 
-  again.addEventListener('click', Start);
+  Activate(again, () => run || Start());
   Start();
 })();

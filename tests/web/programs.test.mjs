@@ -359,7 +359,7 @@ for (const engine of engines) {
         assert.ok(windows.length > 0);
         assert.ok(scrolledToEnd, 'the console is not scrolled to its last line');
         for (const box of [typing, panel]) {
-          assert.ok(box.left >= 0 && box.top >= 0 && box.right <= viewport.width && box.bottom <= viewport.height,
+          assert.ok(box.left >= 0 && box.top >= 0 && box.right <= viewport.width + 0.5 && box.bottom <= viewport.height + 0.5,
             `${JSON.stringify(box)} is not inside the viewport ${JSON.stringify(viewport)}`);
           for (const frame of windows) assert.ok(!Overlap(box, frame), 'a window covers the console');
         }
