@@ -170,6 +170,8 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         '--no-first-run',
         '--disable-quic',
         '--disable-gpu',
+        // Even with the flags above it looks up Google's hosts (accounts, clients2): no name resolves.
+        '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE localhost, EXCLUDE 127.0.0.1',
         // Headless Chromium's screen is 800x600 unless told; the size is in device pixels.
         `--screen-info={${width * deviceScaleFactor}x${height * deviceScaleFactor} devicePixelRatio=${deviceScaleFactor}}`,
         `--window-size=${width},${height}`,
@@ -194,7 +196,15 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         userDataDir: profile,
         defaultViewport: null,
         timeout: launchTimeoutMs,
-        extraPrefsFirefox: { 'layout.css.devPixelsPerPx': String(deviceScaleFactor) },
+        extraPrefsFirefox: {
+          'layout.css.devPixelsPerPx': String(deviceScaleFactor),
+          // Release builds ignore puppeteer's dummy settings server and look up Mozilla's hosts:
+          // every name resolves to 127.0.0.1, as in Firefox's own test runs.
+          'network.dns.native-is-localhost': true,
+          // Its lookups of HTTPS records go past the line above.
+          'network.dns.native_https_query': false,
+          'network.dns.use_https_rr_as_altsvc': false,
+        },
         env: {
           ...process.env,
           // Firefox wants a writable HOME, even with a profile of its own.
@@ -375,6 +385,8 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
       XDG_CACHE_HOME: path.join(profile, 'cache'),
       XDG_DATA_HOME: path.join(profile, 'data'),
       XDG_RUNTIME_DIR: profile,
+      DBUS_SESSION_BUS_ADDRESS: process.env.BUS ?? 'disabled:',
+      GTK_USE_PORTAL: '0',
       GDK_BACKEND: 'x11',
       GDK_SCALE: String(deviceScaleFactor),
       GDK_DPI_SCALE: '1',
