@@ -107,11 +107,21 @@ async function Centre(evaluate, selector) {
 
 const dragSteps = 5;
 
-// Processes that must not outlive this node process, even when a test throws past close().
+// Process groups and profiles that must not outlive this node process, even when a test
+// throws past close() or node is stopped by a signal.
 const children = new Set();
+const profiles = new Set();
 process.on('exit', () => {
   for (const child of children) KillGroup(child);
+  for (const profile of profiles) fs.rmSync(profile, { recursive: true, force: true });
 });
+// A signal ends node without 'exit'; puppeteer's handlers are off (its SIGTERM one closes the
+// browser and leaves node running), so these stand for them.
+for (const [signal, number] of [['SIGINT', 2], ['SIGTERM', 15], ['SIGHUP', 1]]) {
+  process.on(signal, () => {
+    if (process.listenerCount(signal) === 1) process.exit(128 + number);
+  });
+}
 
 function KillGroup(child) {
   try {
@@ -151,11 +161,20 @@ function SpawnGroup(command, args, options) {
 }
 
 async function MakeProfile(engine) {
-  return fsp.mkdtemp(path.join(os.tmpdir(), `vorlant-${engine}-`));
+  const profile = await fsp.mkdtemp(path.join(os.tmpdir(), `vorlant-${engine}-`));
+  profiles.add(profile);
+  return profile;
+}
+
+async function RemoveProfile(profile) {
+  await fsp.rm(profile, { recursive: true, force: true, maxRetries: 3 });
+  profiles.delete(profile);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Chromium and Firefox through puppeteer-core
+
+const noSignalHandlers = { handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false };
 
 async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchTimeoutMs }) {
   const profile = await MakeProfile(engine);
@@ -186,6 +205,7 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         args,
         defaultViewport: null,
         timeout: launchTimeoutMs,
+        ...noSignalHandlers,
       });
     } else {
       if (!defaultPaths.firefox) throw new Error('firefox-esr not found on PATH (or set VORLANT_FIREFOX)');
@@ -196,6 +216,7 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         userDataDir: profile,
         defaultViewport: null,
         timeout: launchTimeoutMs,
+        ...noSignalHandlers,
         extraPrefsFirefox: {
           'layout.css.devPixelsPerPx': String(deviceScaleFactor),
           // Release builds ignore puppeteer's dummy settings server and look up Mozilla's hosts:
@@ -216,10 +237,12 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
       });
     }
   } catch (error) {
-    await fsp.rm(profile, { recursive: true, force: true });
+    await RemoveProfile(profile);
     throw error;
   }
+  // puppeteer starts the browser in a process group of its own.
   const browserProcess = browser.process();
+  children.add(browserProcess);
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   if (engine === 'firefox') {
     // The headless window keeps part of its height for a toolbar; the viewport takes the screen.
@@ -280,7 +303,8 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         browserProcess?.kill('SIGKILL');
       } finally {
         clearTimeout(timer);
-        await fsp.rm(profile, { recursive: true, force: true, maxRetries: 3 });
+        await StopChild(browserProcess);
+        await RemoveProfile(profile);
       }
     },
   };
@@ -370,7 +394,7 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
       session = undefined;
     }
     for (const child of started.reverse()) await StopChild(child);
-    await fsp.rm(profile, { recursive: true, force: true, maxRetries: 3 });
+    await RemoveProfile(profile);
   };
   try {
     // GDK_SCALE=2 doubles every CSS pixel on an X screen of twice the size.
