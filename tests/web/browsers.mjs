@@ -409,7 +409,8 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
       XDG_CACHE_HOME: path.join(profile, 'cache'),
       XDG_DATA_HOME: path.join(profile, 'data'),
       XDG_RUNTIME_DIR: profile,
-      DBUS_SESSION_BUS_ADDRESS: process.env.BUS ?? 'disabled:',
+      // With no bus, GTK autolaunches one whose portals and accessibility bus outlive the test.
+      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
       GTK_USE_PORTAL: '0',
       GDK_BACKEND: 'x11',
       GDK_SCALE: String(deviceScaleFactor),
