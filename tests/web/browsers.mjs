@@ -415,7 +415,7 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
       GDK_BACKEND: 'x11',
       GDK_SCALE: String(deviceScaleFactor),
       GDK_DPI_SCALE: '1',
-      // No accessibility bus on this machine: without this GTK waits for one.
+      // No accessibility bridge: nothing here reads it.
       NO_AT_BRIDGE: '1',
       // Software rendering; there is no GPU under Xvfb.
       LIBGL_ALWAYS_SOFTWARE: '1',
