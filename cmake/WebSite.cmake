@@ -6,14 +6,28 @@
 # Waiting for a typed line or a window event is an await on the page
 # (Asyncify), so no threads. The factory VorlantProgram makes one run of a
 # program; the page calls it again to run it again.
+# Asyncify instruments only the calls that can lead to a wait: the event
+# loop's (through the backend's table, from StartUp, where the loop is
+# inlined) and reading std::cin (through the stream's and the number
+# reader's virtual functions); every other indirect call is taken not to
+# wait. That makes the code a fifth smaller and faster. A pattern that
+# matches nothing is a warning, which fails the scripts' build.
+set(asyncifyCallers
+  "'StartUp*'" "'*basic_istream*'" "'*num_get*'" "'*DesktopNumberReading*'"
+  "'*istreambuf_iterator*'" "'*basic_streambuf*'")
+list(JOIN asyncifyCallers "," asyncifyCallers)
 set(webLinkOptions
   -sASYNCIFY
+  -sASYNCIFY_IGNORE_INDIRECT
+  "-sASYNCIFY_ADD=[${asyncifyCallers}]"
   -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE
   -sEXPORT_NAME=VorlantProgram
   -sEXIT_RUNTIME
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
+  -sFILESYSTEM=0
+  --js-library ${CMAKE_SOURCE_DIR}/kit/web/page_output.js
   --post-js ${CMAKE_SOURCE_DIR}/kit/web/program_end.js
 )
 
@@ -30,7 +44,8 @@ set(webProgramLinks "")
 foreach(app series histogram bifurcation)
   set(program vorlant-${app})
   target_link_options(${program} PRIVATE ${webLinkOptions})
-  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS ${webSources}/program_end.js)
+  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS
+    ${webSources}/program_end.js ${webSources}/page_output.js)
   set(PROGRAM ${program})
   set(ABOUT "${webAbout_${app}}")
   configure_file(${webSources}/program.html.in ${site}/${program}.html @ONLY)

@@ -7,9 +7,10 @@ Results=""
 ResultsFailed=0
 
 # TestCounts LOG: prints "PASSED FAILED" from the last closing lines in LOG,
-# of CTest ("95% tests passed, 2 tests failed out of 40") or of Python's
-# unittest ("Ran 12 tests", then "OK" or "FAILED (failures=1, errors=2)");
-# nothing when LOG has neither. A failed subtest counts as a failed test, so
+# of CTest ("95% tests passed, 2 tests failed out of 40"), of Python's
+# unittest ("Ran 12 tests", then "OK" or "FAILED (failures=1, errors=2)")
+# or of node's test runner ("# pass 27", then "# fail 1"); nothing when LOG
+# has none. A failed subtest counts as a failed test, so
 # unittest's passed never go below 0.
 TestCounts() {
   [ -f "$1" ] || return 0
@@ -21,6 +22,8 @@ TestCounts() {
     }
     /^Ran [0-9]+ tests?( |$)/ { ran = $2; next }
     ran != "" && /^OK/ { counts = ran " 0"; ran = "" }
+    /^# pass [0-9]+$/ { nodePassed = $3; next }
+    nodePassed != "" && /^# fail [0-9]+$/ { counts = nodePassed " " $3; nodePassed = "" }
     ran != "" && /^FAILED \(/ {
       line = $0
       sub(/^FAILED \(/, "", line)

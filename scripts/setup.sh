@@ -16,6 +16,12 @@ ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
   xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian man-db)
 
+# shellcheck disable=SC2034
+# The web build (Debian's emscripten) and the browsers its tests drive:
+# Chromium, Firefox ESR and WebKitGTK's WebDriver (under Xvfb), with the
+# Linux programs' screen for the pictures to compare.
+WebPackages=(emscripten chromium firefox-esr webkit2gtk-driver "${ScreenPackages[@]}")
+
 # MissingPackages NAME...: prints the names that no installed package
 # answers. A name counts as installed when an installed package provides it
 # (a virtual or replaced package), which dpkg-query alone calls not
@@ -135,11 +141,11 @@ InstallPackages() {
 }
 
 # Configure DIR [CMAKE-ARGS...]: a Release build folder unless the arguments
-# say otherwise.
+# say otherwise. CMakeLauncher, if set, runs cmake (emcmake for the web).
 Configure() {
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
+  ${CMakeLauncher:-} cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@"
 }
 
 # Build DIR [CMAKE-ARGS...]: configures DIR and builds everything in it,
@@ -175,4 +181,38 @@ BuildPrograms() {
     echo "build failed in $dir" >&2
     exit 1
   }
+}
+
+# InstallNode: node and npm for the web build's optimiser and its tests;
+# Debian's packages only where the system has neither (a node from another
+# packager stays as it is).
+InstallNode() {
+  command -v node >/dev/null 2>&1 && command -v npm >/dev/null 2>&1 && return 0
+  InstallPackages nodejs npm
+}
+
+# BuildWeb DIR: configures DIR with Debian's emscripten and builds the web
+# site in DIR/site and its zip, quietly unless it fails or warns.
+BuildWeb() {
+  local dir=$1
+  # Debian's emscripten finds its JavaScript modules (acorn) there, also
+  # with a node from another packager.
+  export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+  # The system libraries are built once into emscripten's cache; a user who
+  # cannot write the system's cache gets one of their own.
+  local cache
+  cache=$(em-config CACHE 2>/dev/null || true)
+  if [ -z "${EM_CACHE:-}" ] && { [ -z "$cache" ] || [ ! -w "$cache" ]; }; then
+    export EM_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/vorlant-emscripten
+  fi
+  CMakeLauncher=emcmake Build "$dir"
+}
+
+# InstallWebTestTools: the browser drivers of the web tests, as the
+# lockfile in tests/web names them (puppeteer-core, which downloads no
+# browser).
+InstallWebTestTools() {
+  InstallNode
+  echo "== the web tests' drivers (npm ci)"
+  npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
 }

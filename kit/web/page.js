@@ -29,34 +29,66 @@
 
   // --- The console ---
 
-  // What the program writes arrives a byte at a time; it is decoded and
-  // shown when the program next waits (the page cannot draw before then).
+  // What the program writes arrives a write at a time (a listing's line
+  // each); the bytes are kept, in order, and decoded and shown when the
+  // program next waits (the page cannot draw before then).
   function OutputStream(className) {
     const decoder = new TextDecoder();
     return { className, decoder };
   }
 
-  function Write(stream, byte) {
-    if (!run) return;
-    const last = run.written[run.written.length - 1];
-    if (last && last.stream === stream) {
-      last.bytes.push(byte);
-    } else {
-      run.written.push({ stream, bytes: [byte] });
+  function Write(stream, bytes) {
+    let last = run.written[run.written.length - 1];
+    if (!last || last.stream !== stream) {
+      last = { stream, bytes: new Uint8Array(Math.max(256, bytes.length)), length: 0 };
+      run.written.push(last);
     }
+    if (last.length + bytes.length > last.bytes.length) {
+      const grown = new Uint8Array(Math.max(2 * last.bytes.length, last.length + bytes.length));
+      grown.set(last.bytes.subarray(0, last.length));
+      last.bytes = grown;
+    }
+    last.bytes.set(bytes, last.length);
+    last.length += bytes.length;
     if (!run.showScheduled) {
       run.showScheduled = true;
       queueMicrotask(ShowWritten);
     }
   }
 
+  // The log's text after its last block of lines: the lines not yet put
+  // in a block, and the line being written, on which the typing line goes
+  // on (the log is inline, its blocks are blocks within it).
+  let looseLines = 0;
+  const LinesPerBlock = 200;
+
   function Append(text, className) {
+    // Up to a block's lines at a time.
+    while (text) {
+      let end = 0;
+      while (looseLines < LinesPerBlock) {
+        const newline = text.indexOf('\n', end);
+        if (newline === -1) {
+          end = text.length;
+          break;
+        }
+        end = newline + 1;
+        looseLines++;
+      }
+      AppendLoose(text.slice(0, end), className);
+      text = text.slice(end);
+      if (looseLines >= LinesPerBlock) PutLinesInBlock();
+    }
+    ScrollToEnd();
+  }
+
+  function AppendLoose(text, className) {
     if (!text) return;
     const last = log.lastChild;
     if (!className && last && last.nodeType === Node.TEXT_NODE) {
       last.appendData(text);
     } else if (className && last && last.className === className) {
-      last.append(text);
+      last.firstChild.appendData(text);
     } else if (className) {
       const span = document.createElement('span');
       span.className = className;
@@ -65,14 +97,66 @@
     } else {
       log.append(text);
     }
-    consolePanel.scrollTop = consolePanel.scrollHeight;
+  }
+
+  // A block of finished lines is laid out only while it is in view
+  // (content-visibility), so a long listing costs the page little; the
+  // text stays in the log, to read, select, copy and find.
+  function PutLinesInBlock() {
+    const loose = [];
+    for (let node = log.lastChild; node && node.className !== 'lines'; node = node.previousSibling) {
+      loose.unshift(node);
+    }
+    // The finished lines end at the last newline; the line being written
+    // stays loose.
+    let lastFinished = loose.length - 1;
+    while (lastFinished >= 0 && !loose[lastFinished].textContent.includes('\n')) lastFinished--;
+    if (lastFinished < 0) return;
+    const node = loose[lastFinished];
+    const text = node.nodeType === Node.TEXT_NODE ? node : node.firstChild;
+    const cut = text.data.lastIndexOf('\n') + 1;
+    if (cut < text.data.length) {
+      const rest = text.splitText(cut);
+      if (node !== text) {
+        const span = document.createElement('span');
+        span.className = node.className;
+        span.append(rest);
+        node.after(span);
+      }
+    }
+    const block = document.createElement('div');
+    block.className = 'lines';
+    log.insertBefore(block, loose[0]);
+    block.append(...loose.slice(0, lastFinished + 1));
+    looseLines = 0;
+  }
+
+  // The console keeps its last line in view as a terminal does, unless the
+  // user has scrolled back; blocks of lines laid out as they come into
+  // view change its height, so it is followed.
+  let followEnd = true;
+  consolePanel.addEventListener('scroll', () => {
+    followEnd = consolePanel.scrollTop + consolePanel.clientHeight >= consolePanel.scrollHeight - 4;
+  });
+  // (The log is inline: its block around it is the one whose size shows.)
+  new ResizeObserver(() => followEnd && ScrollToEnd()).observe(document.getElementById('console-text'));
+
+  // Once a frame: reading the console's height lays out its text.
+  let scrollPending = false;
+  function ScrollToEnd() {
+    if (scrollPending) return;
+    scrollPending = true;
+    requestAnimationFrame(() => {
+      scrollPending = false;
+      consolePanel.scrollTop = consolePanel.scrollHeight;
+    });
   }
 
   function ShowWritten() {
     if (!run) return;
     run.showScheduled = false;
-    for (const { stream, bytes } of run.written) {
-      const text = stream.decoder.decode(new Uint8Array(bytes), { stream: true });
+    for (const { stream, bytes, length } of run.written) {
+      const text = stream.decoder.decode(bytes.subarray(0, length), { stream: true });
       run.output += text;
       Append(text, stream.className);
     }
@@ -370,13 +454,13 @@
         });
       },
       takeWindowEvent: () => thisRun.events.shift() || null,
+      write(fd, bytes) {
+        if (run === thisRun) Write(fd === 2 ? stderr : stdout, bytes);
+      },
     };
     // eslint-disable-next-line no-undef
     VorlantProgram({
       page,
-      stdin: () => null,
-      stdout: (byte) => run === thisRun && Write(stdout, byte),
-      stderr: (byte) => run === thisRun && Write(stderr, byte),
       onExit: (exitCode) => run === thisRun && End(exitCode, false),
       onAbort: () => run === thisRun && End(1, false),
     }).catch((problem) => {

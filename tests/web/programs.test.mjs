@@ -124,10 +124,6 @@ const Boxes = (b) => b.evaluate(() => {
     typing: box(document.getElementById('typing')),
     console: box(document.getElementById('console')),
     viewport: { width: innerWidth, height: innerHeight },
-    scrolledToEnd: (() => {
-      const panel = document.getElementById('console');
-      return panel.scrollTop + panel.clientHeight >= panel.scrollHeight - 2;
-    })(),
   };
 });
 
@@ -355,9 +351,13 @@ for (const engine of engines) {
         await StartProgram(b, server.url, program);
         if (program !== 'bifurcation') await Type(b, ['3.7', Enter]);
         await WaitForClosingLine(b);
-        const { windows, typing, console: panel, viewport, scrolledToEnd } = await Boxes(b);
+        // The console follows its last line from one frame to the next.
+        await b.waitFor(() => {
+          const panel = document.getElementById('console');
+          return panel.scrollTop + panel.clientHeight >= panel.scrollHeight - 2;
+        }, 5000);
+        const { windows, typing, console: panel, viewport } = await Boxes(b);
         assert.ok(windows.length > 0);
-        assert.ok(scrolledToEnd, 'the console is not scrolled to its last line');
         for (const box of [typing, panel]) {
           assert.ok(box.left >= 0 && box.top >= 0 && box.right <= viewport.width + 0.5 && box.bottom <= viewport.height + 0.5,
             `${JSON.stringify(box)} is not inside the viewport ${JSON.stringify(viewport)}`);
