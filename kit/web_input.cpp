@@ -70,8 +70,7 @@ class DesktopNumberReading : public std::num_get<char> {
 
  private:
   template <typename Number>
-  static iter_type Read(iter_type in, iter_type end, std::ios_base::iostate& state,
-                        Number& value) {
+  static iter_type Read(iter_type in, iter_type end, std::ios_base::iostate& state, Number& value) {
     std::string text;
     if (in != end && (*in == '+' || *in == '-')) text += *in++;
     bool digits = false;
@@ -88,9 +87,10 @@ class DesktopNumberReading : public std::num_get<char> {
       } else if ((c == 'e' || c == 'E') && !exponent && digits) {
         text += 'e';
         exponent = true;
+        // A sign just after the letter is the exponent's.
         if (++in == end) break;
-        if (*in == '+' || *in == '-') text += *in;
-        else continue;
+        if (*in != '+' && *in != '-') continue;
+        text += *in;
       } else {
         break;
       }

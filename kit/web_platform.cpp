@@ -109,8 +109,8 @@ bool DispatchEvents(int&) {
   while (PageTakeEvent(event)) {
     switch (event[0]) {
       case PageCloseAsked:
-        KitWindowEvent({.window = static_cast<NativeId>(event[1]),
-                        .kind = WindowEventKind::CloseAsked});
+        KitWindowEvent(
+            {.window = static_cast<NativeId>(event[1]), .kind = WindowEventKind::CloseAsked});
         break;
       case PageMoved:
         KitWindowEvent({.window = static_cast<NativeId>(event[1]),

@@ -29,7 +29,8 @@ const OutputCases = [
   { name: 'histogram 3.7', program: 'histogram', keys: ['3.7', Enter], input: '3.7\n' },
   { name: 'histogram 3.9', program: 'histogram', keys: ['3.9', Enter], input: '3.9\n' },
   { name: 'bifurcation', program: 'bifurcation', keys: [], input: '' },
-  ...['nan', 'inf', '1e39', '-1', '4.1', 'abc'].map((typed) => ({
+  // The strange ones, and the forms the two C++ libraries read differently.
+  ...['nan', 'inf', '1e39', '-1', '4.1', 'abc', '3.7abc', '0x10', '.5', '1e', '-0'].map((typed) => ({
     name: `series ${typed}`, program: 'series', keys: [typed, Enter], input: `${typed}\n`,
   })),
   { name: 'series, an empty line first', program: 'series', keys: [Enter, '3.7', Enter], input: '\n3.7\n' },
