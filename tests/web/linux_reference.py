@@ -94,6 +94,7 @@ def read_windows(screen):
             window.configure(x=x, y=offset + 10)
             screen.display.sync()
             y = offset + 10
+            time.sleep(0.3)  # for the program to paint what the move uncovered
         offset = max(offset, y + height)
     for window in windows:
         x, y, width, height = screen.drawing_area(window)
@@ -113,16 +114,14 @@ def rgb_bytes(picture):
 
 
 def wait_for_steady_picture(screen, x, y, width, height):
-    """The area once two readings 0.2 s apart agree (a moved window is
-    painted again by the program)."""
-    last = None
-    for _ in range(50):
-        picture = screen.grab(x, y, width, height)
-        if last is not None and picture.data == last.data:
-            return picture
-        last = picture
-        time.sleep(0.2)
-    return last
+    """The area once three readings 0.1 s apart agree."""
+    readings = []
+    for _ in range(100):
+        readings = (readings + [screen.grab(x, y, width, height)])[-3:]
+        if len(readings) == 3 and readings[0].data == readings[1].data == readings[2].data:
+            return readings[-1]
+        time.sleep(0.1)
+    raise RuntimeError("the picture did not settle in 10 s")
 
 
 def main():
