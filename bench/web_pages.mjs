@@ -106,9 +106,13 @@ try {
   console.log(`== vorlant-bifurcation: from the page's load to the closing line with the picture shown,`);
   console.log(`   against the Linux program from its start to its closing line, medians of ${rounds}`);
   console.log('   (goal: at most 2 x)');
-  const page = await PageTimes(b, `${server.url}vorlant-bifurcation.html`, ClosingLine, rounds);
+  // In turns, so that both meet the same load of the machine.
+  const page = [];
   const linux = [];
-  for (let round = 0; round < rounds; round++) linux.push(await LinuxTime('bifurcation'));
+  for (let round = 0; round < rounds; round++) {
+    page.push(...(await PageTimes(b, `${server.url}vorlant-bifurcation.html`, ClosingLine, 1)));
+    linux.push(await LinuxTime('bifurcation'));
+  }
   const pageMs = Median(page.map((t) => t.shown));
   const linuxMs = Median(linux);
   console.log(`the page: ${pageMs.toFixed(0)} ms (its closing line at ${Median(page.map((t) => t.text)).toFixed(0)} ms); ` +

@@ -4,22 +4,21 @@
 # asks for nothing outside itself and needs no special server headers.
 
 # Waiting for a typed line or a window event is an await on the page
-# (Asyncify), so no threads. The factory VorlantProgram makes one run of a
-# program; the page calls it again to run it again.
-# Asyncify instruments only the calls that can lead to a wait: the event
-# loop's (through the backend's table, from StartUp, where the loop is
-# inlined) and reading std::cin (through the stream's and the number
-# reader's virtual functions); every other indirect call is taken not to
-# wait. That makes the code a fifth smaller and faster. A pattern that
-# matches nothing is a warning, which fails the scripts' build.
-set(asyncifyCallers
-  "'StartUp*'" "'*basic_istream*'" "'*num_get*'" "'*DesktopNumberReading*'"
-  "'*istreambuf_iterator*'" "'*basic_streambuf*'")
-list(JOIN asyncifyCallers "," asyncifyCallers)
+# (Asyncify), so no threads. Asyncify instruments every function that may
+# lead to such a wait, and takes any indirect call to be one; writing,
+# formatting numbers and the locales never wait, and left out they make the
+# code a sixth smaller and faster. These are the C and C++ libraries' names,
+# whatever the optimisation of the project's own code. A pattern that
+# matches nothing is a warning, which fails the scripts' build. The factory
+# VorlantProgram makes one run of a program; the page calls it again to run
+# it again.
+set(neverWaiting
+  "'*basic_ostream*'" "'*num_put*'" "'*printf*'" "'*fmt_fp*'" "'*basic_ios*'" "'*locale*'"
+  "'*fwrite*'" "'*fflush*'")
+list(JOIN neverWaiting "," neverWaiting)
 set(webLinkOptions
   -sASYNCIFY
-  -sASYNCIFY_IGNORE_INDIRECT
-  "-sASYNCIFY_ADD=[${asyncifyCallers}]"
+  "-sASYNCIFY_REMOVE=[${neverWaiting}]"
   -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE
   -sEXPORT_NAME=VorlantProgram

@@ -282,9 +282,12 @@
     });
   }
 
+  // A title bar is never moved out of reach above or left of the page.
   function MoveBy(frame, dx, dy) {
-    frame.style.left = `${parseFloat(frame.style.left) + dx}px`;
-    frame.style.top = `${parseFloat(frame.style.top) + dy}px`;
+    const left = Math.max(parseFloat(frame.style.left) + dx, 48 - frame.offsetWidth);
+    const top = Math.max(parseFloat(frame.style.top) + dy, 0);
+    frame.style.left = `${left}px`;
+    frame.style.top = `${top}px`;
   }
 
   function MakeDraggable(frame, bar, id, canvas) {

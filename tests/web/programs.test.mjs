@@ -254,6 +254,9 @@ for (const engine of engines) {
       assert.deepEqual([moved[1].left - before[1].left, moved[1].top - before[1].top], [400, 60]);
       AssertPicturesEqual(await CanvasPictures(b), linux['histogram 3.7'].windows);
       assert.equal(await b.evaluate(() => document.body.dataset.state), 'running');
+      // Dragged up past the page's top edge, a title bar stops there, within reach.
+      await b.drag('.window[data-window="1"] .title', 0, -(moved[0].top + 10));
+      assert.equal((await Boxes(b)).windows[0].top, 0);
     });
 
     it('runs on when one of two windows closes, ends with 0 at the last, and runs again', async () => {
