@@ -7,13 +7,15 @@
 //   node bench/web_pages.mjs SITE LINUX-BIN [ROUNDS]
 // Goals: download under 400 KB, prompt under 300 ms, bifurcation within
 // 2 x the Linux program's time. Exits with 1 when a figure cannot be taken.
-import { spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { OpenBrowser } from '../tests/web/browsers.mjs';
 import { ServeFolder } from '../tests/web/serve.mjs';
 
+const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, linuxBin, roundsText = '11'] = process.argv.slice(2);
 if (!site || !linuxBin) {
   console.error('usage: node bench/web_pages.mjs SITE LINUX-BIN [ROUNDS]');
@@ -74,23 +76,13 @@ async function PageTimes(b, url, text, rounds) {
   return times;
 }
 
-// The Linux program's time from its start to its closing line.
+// The Linux program's time from its start to its closing line, taken as
+// the other figures of the bench take it (node reads a pipe later than
+// Python does, which would add some 10 ms).
 function LinuxTime(program) {
-  return new Promise((resolve, reject) => {
-    const start = process.hrtime.bigint();
-    const child = spawn(path.join(linuxBin, `vorlant-${program}`), { stdio: ['pipe', 'pipe', 'inherit'] });
-    let output = '';
-    child.stdout.on('data', (chunk) => {
-      output += chunk;
-      if (output.includes(ClosingLine)) {
-        const ms = Number(process.hrtime.bigint() - start) / 1e6;
-        child.kill();
-        resolve(ms);
-      }
-    });
-    child.on('exit', (code) => !output.includes(ClosingLine) && reject(new Error(`vorlant-${program} ended with ${code}`)));
-    child.on('error', reject);
-  });
+  const ms = execFileSync('/usr/bin/python3', [path.join(here, 'closing_time.py'),
+    path.join(linuxBin, `vorlant-${program}`)], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return Number(ms.toString());
 }
 
 const server = await ServeFolder(site);
@@ -111,7 +103,7 @@ try {
   const linux = [];
   for (let round = 0; round < rounds; round++) {
     page.push(...(await PageTimes(b, `${server.url}vorlant-bifurcation.html`, ClosingLine, 1)));
-    linux.push(await LinuxTime('bifurcation'));
+    linux.push(LinuxTime('bifurcation'));
   }
   const pageMs = Median(page.map((t) => t.shown));
   const linuxMs = Median(linux);
