@@ -21,34 +21,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "windows"))
 
+from desktops import PrivateXServer  # noqa: E402
 from programs import BIN, CLOSING_LINE  # noqa: E402
 from xscreen import Screen  # noqa: E402
 
 TITLE = "Plot Dati"
 
 
-def start_xvfb(width):
-    height = 2 * width  # room to put a program's windows one below the other
-    reader, writer = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x24",
-         "-nolisten", "tcp", "-noreset"],
-        pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(writer)
-    with os.fdopen(reader) as numbers:
-        number = numbers.readline().strip()
-    if not number:
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    return server, f":{number}"
-
-
-def run_case(case, screen, name):
-    environment = dict(os.environ, DISPLAY=name)
-    environment.pop("WAYLAND_DISPLAY", None)
+def run_case(case, server, screen):
     program = subprocess.Popen(
         [os.path.join(BIN, "vorlant-" + case["program"])], stdin=subprocess.PIPE,
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=environment)
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=server.env())
     try:
         if case["input"] is not None:
             program.stdin.write(case["input"].encode())
@@ -132,15 +115,15 @@ def main():
         for case in cases:
             width = case.get("screenWidth", 1024)
             if width not in servers:
-                server, name = start_xvfb(width)
-                servers[width] = (server, name, Screen(name))
-            _, name, screen = servers[width]
-            results[case["name"]] = run_case(case, screen, name)
+                # Twice as high as wide: room for a program's windows one below the other.
+                server = PrivateXServer(width=width, height=2 * width)
+                servers[width] = (server, Screen(server.name))
+            server, screen = servers[width]
+            results[case["name"]] = run_case(case, server, screen)
     finally:
-        for server, _, screen in servers.values():
+        for server, screen in servers.values():
             screen.close()
             server.kill()
-            server.wait()
     json.dump(results, sys.stdout)
 
 
