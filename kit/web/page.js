@@ -37,19 +37,23 @@
     return { className, decoder };
   }
 
-  function Write(stream, bytes) {
+  function Write(stream, memory, start, length) {
     let last = run.written[run.written.length - 1];
     if (!last || last.stream !== stream) {
-      last = { stream, bytes: new Uint8Array(Math.max(256, bytes.length)), length: 0 };
+      last = { stream, bytes: new Uint8Array(Math.max(4096, length)), length: 0 };
       run.written.push(last);
     }
-    if (last.length + bytes.length > last.bytes.length) {
-      const grown = new Uint8Array(Math.max(2 * last.bytes.length, last.length + bytes.length));
+    if (last.length + length > last.bytes.length) {
+      const grown = new Uint8Array(Math.max(2 * last.bytes.length, last.length + length));
       grown.set(last.bytes.subarray(0, last.length));
       last.bytes = grown;
     }
-    last.bytes.set(bytes, last.length);
-    last.length += bytes.length;
+    // A line is a few bytes: copied one by one, it needs no view made of
+    // the program's memory.
+    const { bytes } = last;
+    let at = last.length;
+    for (let from = start; from < start + length; from++) bytes[at++] = memory[from];
+    last.length = at;
     if (!run.showScheduled) {
       run.showScheduled = true;
       queueMicrotask(ShowWritten);
@@ -60,6 +64,7 @@
   // in a block, and the line being written, on which the typing line goes
   // on (the log is inline, its blocks are blocks within it).
   let looseLines = 0;
+  // (page.css sizes a block not yet laid out by this count.)
   const LinesPerBlock = 200;
 
   function Append(text, className) {
@@ -457,8 +462,8 @@
         });
       },
       takeWindowEvent: () => thisRun.events.shift() || null,
-      write(fd, bytes) {
-        if (run === thisRun) Write(fd === 2 ? stderr : stdout, bytes);
+      write(fd, memory, start, length) {
+        if (run === thisRun) Write(fd === 2 ? stderr : stdout, memory, start, length);
       },
     };
     // eslint-disable-next-line no-undef
