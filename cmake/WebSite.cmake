@@ -57,6 +57,13 @@ foreach(app series histogram bifurcation)
     VERBATIM)
   list(APPEND siteFiles ${program}.html ${program}.js ${program}.wasm)
 endforeach()
+# For scripts/bench only: vorlant-bifurcation without its sweep, as a
+# program of the same kind, to put on the same page.
+add_executable(bifurcation-start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/bifurcation_start.cpp)
+target_link_libraries(bifurcation-start PRIVATE vorlant)
+target_link_options(bifurcation-start PRIVATE ${webLinkOptions})
+set_target_properties(bifurcation-start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+
 set(PROGRAM_LINKS "${webProgramLinks}")
 set(VERSION ${PROJECT_VERSION})
 configure_file(${webSources}/index.html.in ${site}/index.html @ONLY)
