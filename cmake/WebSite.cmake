@@ -39,12 +39,17 @@ set(webAbout_series "elenca e disegna un'orbita della mappa logistica per il lam
 set(webAbout_histogram "la stessa orbita, con l'istogramma dei valori visitati in una seconda finestra")
 set(webAbout_bifurcation "il diagramma di biforcazione, per lambda da 1 a 4")
 
+# A program for the page: linked again when its loader's parts change.
+function(LinkForPage target)
+  target_link_options(${target} PRIVATE ${webLinkOptions})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+    ${webSources}/program_end.js ${webSources}/page_output.js)
+endfunction()
+
 set(webProgramLinks "")
 foreach(app series histogram bifurcation)
   set(program vorlant-${app})
-  target_link_options(${program} PRIVATE ${webLinkOptions})
-  set_property(TARGET ${program} APPEND PROPERTY LINK_DEPENDS
-    ${webSources}/program_end.js ${webSources}/page_output.js)
+  LinkForPage(${program})
   set(PROGRAM ${program})
   set(ABOUT "${webAbout_${app}}")
   configure_file(${webSources}/program.html.in ${site}/${program}.html @ONLY)
@@ -61,7 +66,7 @@ endforeach()
 # program of the same kind, to put on the same page.
 add_executable(bifurcation-start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/bifurcation_start.cpp)
 target_link_libraries(bifurcation-start PRIVATE vorlant)
-target_link_options(bifurcation-start PRIVATE ${webLinkOptions})
+LinkForPage(bifurcation-start)
 set_target_properties(bifurcation-start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
 set(PROGRAM_LINKS "${webProgramLinks}")
