@@ -139,7 +139,9 @@ def context_switches(pid):
                 for line in status:
                     if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                         total += int(line.split()[1])
-        except FileNotFoundError:  # a thread that just ended
+        # A thread that just ended: gone from the folder, or still there
+        # while it is being reaped, when reading its status fails with ESRCH.
+        except (FileNotFoundError, ProcessLookupError):
             pass
     return total
 
