@@ -288,7 +288,9 @@ class XDesktop(Desktop):
     def windows(self, title):
         found = {w.id: w for w in self.screen.windows_titled(title)}.values()
         # An X client's resource ids grow: the newest window has the largest.
-        return [Window(self.screen.drawing_area(w), w) for w in sorted(found, key=lambda w: -w.id)]
+        # A window closed since it was listed is not shown.
+        areas = ((self.screen.drawing_area_if_open(w), w) for w in sorted(found, key=lambda w: -w.id))
+        return [Window(area, w) for area, w in areas if area]
 
     def close(self, window):
         self.screen.send_close(window.key)

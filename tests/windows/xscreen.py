@@ -95,6 +95,14 @@ class Screen:
         origin = window.translate_coords(self.root, 0, 0)
         return -origin.x, -origin.y, geometry.width, geometry.height
 
+    def drawing_area_if_open(self, window):
+        """The window's drawing area, or None once its program has destroyed
+        it (after it was listed, say)."""
+        try:
+            return self.drawing_area(window)
+        except (error.BadDrawable, error.BadWindow):
+            return None
+
     def grab(self, x=0, y=0, width=None, height=None):
         width = self.width if width is None else width
         height = self.height if height is None else height
