@@ -82,6 +82,10 @@ struct ScreenRefusal {
 // A backend's table, filled by field name.
 struct Platform {
   ScreenKind screen;
+  // What is painted shows only once the program waits for events (a web
+  // page draws between its tasks): the shared code then pushes the drawing
+  // before each wait only, and reads no clock while drawing.
+  bool showsOnlyWhileWaiting = false;
   // Connects to the screen; the refusal when it cannot be used.
   std::optional<ScreenRefusal> (*Start)();
   // The screen's width in pixels, for PixelsPerCm.

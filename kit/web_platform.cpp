@@ -130,6 +130,7 @@ const Platform& WebPlatform() {
   // program nor be lost, so the null kind's are never read.
   static constexpr Platform platform{
       .screen = ScreenKind::Null,
+      .showsOnlyWhileWaiting = true,
       .Start = Start,
       .ScreenWidthPixels = ScreenWidthPixels,
       .OpenNativeWindow = OpenNativeWindow,

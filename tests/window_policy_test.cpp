@@ -163,4 +163,25 @@ TEST_F(OnTheNullScreen, ABurstOfDotsIsPushedInAFewPaints) {
   EXPECT_LT(paints, 100u);
 }
 
+// A page draws between its tasks only: nothing is pushed while the program
+// draws, and the whole drawing goes in one paint before it waits.
+TEST(OnAPage, TheDrawingIsPushedOnceBeforeTheWait) {
+  static Platform page = NullPlatform();
+  page.showsOnlyWhileWaiting = true;
+  TheNullScreen() = NullScreen{};
+  std::string problem;
+  ASSERT_TRUE(PrepareKitOn(page, problem)) << problem;
+  SimpleWindow window{"Plot Dati", 20, 10, {3, 3}};
+  window.Open();
+  TheNullScreen().paints.clear();
+  for (int i = 0; i < 1000; ++i)
+    RectangleFigure(window, 0.5f + i % 190 * 0.1f, 5, Red, 0.1f, 0.1f).Draw();
+  EXPECT_TRUE(TheNullScreen().paints.empty());
+  EXPECT_EQ(RunEventLoop(), NullScriptEnded);
+  ASSERT_EQ(TheNullScreen().paints.size(), 1u);
+  const PixelRect pushed = TheNullScreen().paints[0].area;
+  EXPECT_GT(pushed.right - pushed.left, 18 * 35);  // every dot, from 0.5 to 19.4 cm
+  ShutDownKit();
+}
+
 }  // namespace
