@@ -31,6 +31,7 @@ set(webLinkOptions
 )
 
 set(site ${CMAKE_BINARY_DIR}/site)
+file(MAKE_DIRECTORY ${site} ${CMAKE_BINARY_DIR}/bench/page)
 set(webSources ${CMAKE_SOURCE_DIR}/kit/web)
 set(siteFiles index.html page.js page.css)
 
@@ -39,45 +40,77 @@ set(webAbout_series "elenca e disegna un'orbita della mappa logistica per il lam
 set(webAbout_histogram "la stessa orbita, con l'istogramma dei valori visitati in una seconda finestra")
 set(webAbout_bifurcation "il diagramma di biforcazione, per lambda da 1 a 4")
 
-# A program for the page: linked again when its loader's parts change.
-function(LinkForPage target)
+find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
+
+# A program for the page: linked again when its loader's parts change, and
+# its loader written to `loader` with the WebAssembly inside.
+function(LinkForPage target loader)
   target_link_options(${target} PRIVATE ${webLinkOptions})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${webSources}/program_end.js ${webSources}/page_output.js)
+    ${webSources}/program_end.js ${webSources}/page_output.js ${webSources}/embed_program.mjs)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${NODE_EXECUTABLE} ${webSources}/embed_program.mjs
+            $<TARGET_FILE_DIR:${target}>/${target}.js $<TARGET_FILE_DIR:${target}>/${target}.wasm ${loader}
+    VERBATIM)
 endfunction()
 
 set(webProgramLinks "")
 foreach(app series histogram bifurcation)
   set(program vorlant-${app})
-  LinkForPage(${program})
+  LinkForPage(${program} ${site}/${program}.js)
   set(PROGRAM ${program})
   set(ABOUT "${webAbout_${app}}")
   configure_file(${webSources}/program.html.in ${site}/${program}.html @ONLY)
   string(APPEND webProgramLinks
     "      <li><a href=\"${program}.html\">${program}</a>: ${ABOUT}</li>\n")
-  add_custom_command(TARGET ${program} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different
-            $<TARGET_FILE_DIR:${program}>/${program}.js
-            $<TARGET_FILE_DIR:${program}>/${program}.wasm ${site}
-    VERBATIM)
-  list(APPEND siteFiles ${program}.html ${program}.js ${program}.wasm)
+  list(APPEND siteFiles ${program}.html ${program}.js)
 endforeach()
 # For scripts/bench only: vorlant-bifurcation without its sweep, as a
 # program of the same kind, to put on the same page.
 add_executable(bifurcation-start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/bifurcation_start.cpp)
 target_link_libraries(bifurcation-start PRIVATE vorlant)
-LinkForPage(bifurcation-start)
+LinkForPage(bifurcation-start ${CMAKE_BINARY_DIR}/bench/page/bifurcation-start.js)
 set_target_properties(bifurcation-start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
 set(PROGRAM_LINKS "${webProgramLinks}")
 set(VERSION ${PROJECT_VERSION})
 configure_file(${webSources}/index.html.in ${site}/index.html @ONLY)
 
-# The page's script and style are copied when they change.
-add_custom_target(web-page ALL
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${webSources}/page.js ${webSources}/page.css ${site}
-  DEPENDS ${webSources}/page.js ${webSources}/page.css
+# The page's script, its layout rules first, and its style.
+add_custom_command(OUTPUT ${site}/page.js
+  COMMAND ${CMAKE_COMMAND} -E cat ${webSources}/layout.js ${webSources}/page.js > ${site}/page.js
+  DEPENDS ${webSources}/layout.js ${webSources}/page.js)
+add_custom_command(OUTPUT ${site}/page.css
+  COMMAND ${CMAKE_COMMAND} -E copy ${webSources}/page.css ${site}/page.css
+  DEPENDS ${webSources}/page.css)
+add_custom_target(web-page ALL DEPENDS ${site}/page.js ${site}/page.css)
+
+# Installable, and working with the network gone once visited: a manifest
+# with icons, and a service worker that keeps this version of every site
+# file. The worker lists the files with their SHA-256 and is named by a hash
+# of them all, so any change to the site is a new worker; it is written after
+# everything else in site/ (the programs' loaders change with every link).
+foreach(file offline.js manifest.webmanifest icon.svg)
+  configure_file(${webSources}/${file} ${site}/${file} COPYONLY)
+endforeach()
+set(webIcons "")
+foreach(size 192 512)
+  add_custom_command(OUTPUT ${site}/icon-${size}.png
+    COMMAND ${NODE_EXECUTABLE} ${webSources}/icon_png.mjs ${webSources}/icon.svg ${size} ${site}/icon-${size}.png
+    DEPENDS ${webSources}/icon_png.mjs ${webSources}/icon.svg
+    VERBATIM)
+  list(APPEND webIcons ${site}/icon-${size}.png)
+endforeach()
+add_custom_target(web-icons ALL DEPENDS ${webIcons})
+list(APPEND siteFiles offline.js manifest.webmanifest icon.svg icon-192.png icon-512.png)
+list(JOIN siteFiles "," workerFiles)
+add_custom_target(web-offline ALL
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DFILES=${workerFiles}
+          -DTEMPLATE=${webSources}/service_worker.js.in -DOUTPUT=${site}/service_worker.js
+          -P ${CMAKE_SOURCE_DIR}/cmake/ServiceWorker.cmake
   VERBATIM)
+add_dependencies(web-offline web-page web-icons vorlant-series vorlant-histogram vorlant-bifurcation)
+list(APPEND siteFiles service_worker.js)
 
 # Zipped again at every build: it takes milliseconds.
 add_custom_target(web-zip ALL
@@ -86,3 +119,4 @@ add_custom_target(web-zip ALL
   WORKING_DIRECTORY ${site}
   VERBATIM)
 add_dependencies(web-zip web-page vorlant-series vorlant-histogram vorlant-bifurcation)
+add_dependencies(web-zip web-offline)

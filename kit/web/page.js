@@ -9,11 +9,16 @@
 (() => {
   const program = document.body.dataset.program;
   const consolePanel = document.getElementById('console');
+  const consoleText = document.getElementById('console-text');
   const log = document.getElementById('log');
   const typing = document.getElementById('typing');
   const ending = document.getElementById('ending');
   const againLine = document.getElementById('again-line');
   const again = document.getElementById('again');
+  const screen = document.getElementById('screen');
+  const keys = document.getElementById('keys');
+  const prompt = document.getElementById('prompt');
+  const announcer = document.getElementById('announcer');
 
   // Event kinds as kit/web_platform.cpp reads them.
   const CloseAsked = 1;
@@ -48,12 +53,8 @@
       grown.set(last.bytes.subarray(0, last.length));
       last.bytes = grown;
     }
-    // A line is a few bytes: copied one by one, it needs no view made of
-    // the program's memory.
-    const { bytes } = last;
-    let at = last.length;
-    for (let from = start; from < start + length; from++) bytes[at++] = memory[from];
-    last.length = at;
+    last.bytes.set(memory.subarray(start, start + length), last.length);
+    last.length += length;
     if (!run.showScheduled) {
       run.showScheduled = true;
       queueMicrotask(ShowWritten);
@@ -144,7 +145,7 @@
     followEnd = consolePanel.scrollTop + consolePanel.clientHeight >= consolePanel.scrollHeight - 4;
   });
   // (The log is inline: its block around it is the one whose size shows.)
-  new ResizeObserver(() => followEnd && ScrollToEnd()).observe(document.getElementById('console-text'));
+  new ResizeObserver(() => followEnd && ScrollToEnd()).observe(consoleText);
 
   // Once a frame: reading the console's height lays out its text.
   let scrollPending = false;
@@ -153,7 +154,9 @@
     scrollPending = true;
     requestAnimationFrame(() => {
       scrollPending = false;
-      consolePanel.scrollTop = consolePanel.scrollHeight;
+      // Unless the user has scrolled back meanwhile (the scroll event comes
+      // before this frame's callbacks).
+      if (followEnd) consolePanel.scrollTop = consolePanel.scrollHeight;
     });
   }
 
@@ -164,19 +167,49 @@
       const text = stream.decoder.decode(bytes.subarray(0, length), { stream: true });
       run.output += text;
       Append(text, stream.className);
+      Announce(text);
     }
     run.written = [];
+  }
+
+  // What a screen reader hears of the output: every line but the listing's
+  // (the headline, the scale lines, the closing line), a few at a time; the
+  // listing is in the log, to read at will. The prompt is heard as the
+  // typing line's description when the program waits for a line.
+  const ListingLine = /^\[-?\d+\] /;
+  const AnnouncedLines = 6;
+  function Announce(text) {
+    const lines = (run.unfinishedLine + text).split('\n');
+    run.unfinishedLine = lines.pop();
+    const heard = lines.filter((line) => line.trim() && !ListingLine.test(line));
+    if (heard.length === 0) return;
+    run.heard = [...run.heard, ...heard].slice(-AnnouncedLines);
+    announcer.textContent = run.heard.join('\n');
+  }
+
+  function AwaitLine() {
+    ShowWritten();
+    prompt.textContent = run.unfinishedLine;
+    typing.setAttribute('aria-describedby', 'prompt');
+  }
+
+  function LineTaken() {
+    prompt.textContent = '';
+    typing.removeAttribute('aria-describedby');
   }
 
   // What the user types is shown in the log too, marked as typed: it is not
   // part of the program's output (run.output), as in a terminal's echo.
   function Echo(text) {
+    // Typing brings the console back to its end, as in a terminal.
+    followEnd = true;
     ShowWritten();
     Append(text, 'typed');
   }
 
   function HandOver(chunk) {
     run.typed.push(chunk);
+    LineTaken();
     WakeInput();
   }
 
@@ -204,40 +237,119 @@
     return typing.selectionStart === typing.selectionEnd && (!selection || selection.isCollapsed);
   }
 
+  function EnterLine() {
+    const line = typing.value + '\n';
+    typing.value = '';
+    Echo(line);
+    // The echo ends the line the prompt was on.
+    run.unfinishedLine = '';
+    HandOver(encoder.encode(line));
+  }
+
+  // CTRL-C: with text selected it copies, as in a terminal's window;
+  // otherwise it ends the program. True when it ended it.
+  function Interrupt() {
+    if (!run || !NothingSelected()) return false;
+    Echo(typing.value + '^C\n');
+    typing.value = '';
+    End(InterruptedExitCode, true);
+    return true;
+  }
+
+  // CTRL-D: at the start of a line the end of input; otherwise the line so
+  // far, without a newline.
+  function EndOfLineOrInput() {
+    if (!run) return;
+    const partial = typing.value;
+    typing.value = '';
+    if (partial) {
+      Echo(partial);
+      HandOver(encoder.encode(partial));
+    } else {
+      HandOver(EndOfInput);
+    }
+  }
+
   typing.addEventListener('keydown', (event) => {
     if (!run) return;
     const plainCtrl = event.ctrlKey && !event.altKey && !event.metaKey;
     if (event.key === 'Enter') {
       event.preventDefault();
-      const line = typing.value + '\n';
-      typing.value = '';
-      Echo(line);
-      HandOver(encoder.encode(line));
-    } else if (plainCtrl && event.key.toLowerCase() === 'c' && NothingSelected()) {
-      // With text selected CTRL-C copies it, as in a terminal's window.
-      event.preventDefault();
-      Echo(typing.value + '^C\n');
-      typing.value = '';
-      End(InterruptedExitCode, true);
+      EnterLine();
+    } else if (plainCtrl && event.key.toLowerCase() === 'c') {
+      if (Interrupt()) event.preventDefault();
     } else if (plainCtrl && event.key.toLowerCase() === 'd') {
-      // At the start of a line the end of input; otherwise the line so far,
-      // without a newline.
       event.preventDefault();
-      const partial = typing.value;
-      typing.value = '';
-      if (partial) {
-        Echo(partial);
-        HandOver(encoder.encode(partial));
-      } else {
-        HandOver(EndOfInput);
-      }
+      EndOfLineOrInput();
     }
   });
 
-  // A click anywhere in the console but on its text puts the caret on the
-  // typing line.
-  consolePanel.addEventListener('click', () => {
-    if (run && NothingSelected()) typing.focus();
+  // The keys a finger can press for the keyboard's. They take neither the
+  // focus nor the selection, so CTRL-C still copies what is selected, and
+  // are out of the Tab order: a keyboard has the keys themselves.
+  for (const button of keys.querySelectorAll('button')) {
+    button.addEventListener('pointerdown', (event) => event.preventDefault());
+    button.addEventListener('mousedown', (event) => event.preventDefault());
+  }
+  Activate(document.getElementById('key-c'), () => {
+    if (!Interrupt() && run) CopySelection();
+  });
+  Activate(document.getElementById('key-d'), EndOfLineOrInput);
+
+  function CopySelection() {
+    const text = SelectedText();
+    if (text && navigator.clipboard) navigator.clipboard.writeText(text).catch(() => {});
+  }
+
+  // The text of what is selected in the console, from the document itself:
+  // blocks of lines out of view are not laid out, and an engine may leave
+  // them out of a copy made from what is laid out.
+  function SelectedText() {
+    const selection = document.getSelection();
+    if (!selection || selection.isCollapsed || selection.rangeCount === 0) return '';
+    const range = selection.getRangeAt(0);
+    if (!consoleText.contains(range.commonAncestorContainer)) return '';
+    return range.cloneContents().textContent;
+  }
+
+  document.addEventListener('copy', (event) => {
+    const text = SelectedText();
+    if (!text || !event.clipboardData) return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  });
+
+  // A click in the console but on a button puts the caret on the typing
+  // line without moving the console: a user who scrolled back to read stays
+  // where they are.
+  consolePanel.addEventListener('click', (event) => {
+    if (run && NothingSelected() && !event.target.closest('button, a')) typing.focus({ preventScroll: true });
+  });
+
+  // The scroll keys scroll the console in every engine, also while the
+  // caret is on the typing line (where Home and End move the caret unless
+  // the line is empty or CTRL is held).
+  consolePanel.addEventListener('keydown', (event) => {
+    if (event.altKey || event.metaKey) return;
+    const onTyping = event.target === typing;
+    const line = parseFloat(getComputedStyle(consolePanel).lineHeight) || 20;
+    const page = Math.max(line, consolePanel.clientHeight - 2 * line);
+    const toEnds = !onTyping || event.ctrlKey || typing.value === '';
+    const steps = {
+      PageUp: -page,
+      PageDown: page,
+      ArrowUp: -line,
+      ArrowDown: line,
+      Home: toEnds ? -Infinity : undefined,
+      End: toEnds ? Infinity : undefined,
+    };
+    const step = steps[event.key];
+    // CTRL with the others is the browser's (CTRL-PageUp changes tabs).
+    if (step === undefined || (event.ctrlKey && event.key !== 'Home' && event.key !== 'End')) return;
+    event.preventDefault();
+    if (step === -Infinity) consolePanel.scrollTop = 0;
+    else if (step === Infinity) consolePanel.scrollTop = consolePanel.scrollHeight;
+    else consolePanel.scrollTop += step;
   });
 
   // A button's action on a click, and on Enter or Space while it has the
@@ -257,10 +369,6 @@
 
   function DevicePixels(cssPixels) {
     return Math.round(cssPixels * window.devicePixelRatio);
-  }
-
-  function CssPixels(devicePixels) {
-    return devicePixels / window.devicePixelRatio;
   }
 
   function Queue(event) {
@@ -287,15 +395,81 @@
     });
   }
 
-  // A title bar is never moved out of reach above or left of the page.
-  function MoveBy(frame, dx, dy) {
-    const left = Math.max(parseFloat(frame.style.left) + dx, 48 - frame.offsetWidth);
-    const top = Math.max(parseFloat(frame.style.top) + dy, 0);
-    frame.style.left = `${left}px`;
-    frame.style.top = `${top}px`;
+  // A window's place is kept in device pixels, as the program gave it, so
+  // that it stays where it was at any pixel ratio. A title bar is never
+  // moved out of reach above or left of the page.
+  function MoveBy(shown, dx, dy) {
+    const ratio = window.devicePixelRatio;
+    const { frame, place } = shown;
+    place.x = Math.max(place.x + dx * ratio, (48 - frame.offsetWidth) * ratio);
+    place.y = Math.max(place.y + dy * ratio, 0);
+    PlaceWindow(shown);
   }
 
-  function MakeDraggable(frame, bar, id, canvas) {
+  // Each canvas shows one bitmap pixel per device pixel, at the ratio there
+  // is now.
+  function PlaceWindow({ frame, canvas, place }) {
+    const ratio = window.devicePixelRatio;
+    frame.style.left = `${place.x / ratio}px`;
+    frame.style.top = `${place.y / ratio}px`;
+    canvas.style.width = `${canvas.width / ratio}px`;
+    canvas.style.height = `${canvas.height / ratio}px`;
+  }
+
+  // The console's place beside or below the windows (layout.js), made anew
+  // when a window opens or closes, the page's size or its pixel ratio
+  // changes; at most once a frame, before it is drawn.
+  let layoutPending = false;
+  function ScheduleLayout() {
+    if (layoutPending) return;
+    layoutPending = true;
+    requestAnimationFrame(Layout);
+  }
+
+  function Layout() {
+    layoutPending = false;
+    const shownWindows = run ? [...run.windows.values()] : [];
+    for (const shown of shownWindows) PlaceWindow(shown);
+    const boxes = shownWindows.map(({ frame }) => ({
+      left: frame.offsetLeft,
+      top: frame.offsetTop,
+      right: frame.offsetLeft + frame.offsetWidth,
+      bottom: frame.offsetTop + frame.offsetHeight,
+    }));
+    const view = { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
+    const place = VorlantLayout.PlaceConsole(view, boxes);
+    const { style } = consolePanel;
+    consolePanel.dataset.side = place.side;
+    if (place.side === 'right') {
+      Object.assign(style, { position: 'fixed', top: '0', bottom: '0', right: '0', left: 'auto', width: `${place.width}px`, height: 'auto' });
+    } else {
+      Object.assign(style, { position: 'absolute', top: `${place.top}px`, bottom: 'auto', left: '0', right: '0', width: 'auto', height: `${place.height}px` });
+    }
+    if (followEnd) consolePanel.scrollTop = consolePanel.scrollHeight;
+  }
+
+  addEventListener('resize', ScheduleLayout);
+  // A zoom, or the browser's window on another screen: a query for the
+  // ratio there is now fires once, so each change makes the next.
+  function FollowPixelRatio() {
+    matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', () => {
+      FollowPixelRatio();
+      ScheduleLayout();
+    }, { once: true });
+  }
+  FollowPixelRatio();
+
+  // The histogram's two windows have the same title: each says which of
+  // how many it is.
+  function DescribeWindows() {
+    const shownWindows = [...run.windows.values()];
+    shownWindows.forEach(({ description }, i) => {
+      description.textContent = shownWindows.length > 1 ? `finestra ${i + 1} di ${shownWindows.length}` : '';
+    });
+  }
+
+  function MakeDraggable(shown, bar, id) {
+    const { frame, canvas } = shown;
     let grab = null;
     bar.addEventListener('pointerdown', (event) => {
       if (event.button !== 0 || event.target.closest('button')) return;
@@ -306,7 +480,7 @@
     });
     bar.addEventListener('pointermove', (event) => {
       if (!grab || event.pointerId !== grab.pointer) return;
-      MoveBy(frame, event.clientX - grab.x, event.clientY - grab.y);
+      MoveBy(shown, event.clientX - grab.x, event.clientY - grab.y);
       grab.x = event.clientX;
       grab.y = event.clientY;
     });
@@ -324,7 +498,7 @@
       if (!step) return;
       event.preventDefault();
       const distance = event.shiftKey ? 50 : 10;
-      MoveBy(frame, step[0] * distance, step[1] * distance);
+      MoveBy(shown, step[0] * distance, step[1] * distance);
       ReportPlace(id, canvas);
     });
   }
@@ -335,6 +509,7 @@
     frame.className = 'window';
     frame.setAttribute('role', 'dialog');
     frame.setAttribute('aria-labelledby', `title-${id}`);
+    frame.setAttribute('aria-describedby', `about-${id}`);
     frame.dataset.window = String(id);
 
     const bar = document.createElement('div');
@@ -350,14 +525,24 @@
     close.className = 'close';
     close.setAttribute('aria-label', `Chiudi ${title}`);
     close.textContent = '\u00d7';
-    Activate(close, () => Queue({ kind: CloseAsked, window: id, x: 0, y: 0 }));
-    bar.append(name, close);
+    const closeAsked = () => Queue({ kind: CloseAsked, window: id, x: 0, y: 0 });
+    Activate(close, closeAsked);
+    // A tap is taken when the finger lifts on the button it pressed, not
+    // left to the click the browser may or may not make of it.
+    let pressed = null;
+    close.addEventListener('pointerdown', (event) => (pressed = event.pointerId));
+    close.addEventListener('pointerup', (event) => {
+      if (event.pointerId === pressed && event.pointerType !== 'mouse') closeAsked();
+      pressed = null;
+    });
+    const description = document.createElement('span');
+    description.className = 'visually-hidden';
+    description.id = `about-${id}`;
+    bar.append(name, description, close);
 
     const canvas = document.createElement('canvas');
     canvas.width = width;
     canvas.height = height;
-    canvas.style.width = `${CssPixels(width)}px`;
-    canvas.style.height = `${CssPixels(height)}px`;
     canvas.setAttribute('role', 'img');
     canvas.setAttribute('aria-label', `Il disegno di ${title}`);
     const drawing = canvas.getContext('2d');
@@ -367,8 +552,8 @@
     frame.append(bar, canvas);
     // Without a place the window cascades from the page's corner.
     const cascade = DevicePixels(24) * (run.windows.size + 1);
-    frame.style.left = `${CssPixels(place ? place.x : cascade)}px`;
-    frame.style.top = `${CssPixels(place ? place.y : cascade)}px`;
+    const shown = { frame, canvas, drawing, description, place: place ? { x: place.x, y: place.y } : { x: cascade, y: cascade } };
+    PlaceWindow(shown);
     frame.addEventListener('pointerdown', () => Raise(frame));
     frame.addEventListener('keydown', (event) => {
       if (event.key === 'Escape') {
@@ -377,9 +562,11 @@
       }
     });
     Raise(frame);
-    MakeDraggable(frame, bar, id, canvas);
-    document.body.append(frame);
-    run.windows.set(id, { frame, drawing });
+    MakeDraggable(shown, bar, id);
+    screen.append(frame);
+    run.windows.set(id, shown);
+    DescribeWindows();
+    ScheduleLayout();
     return id;
   }
 
@@ -389,6 +576,8 @@
     const hadFocus = shown.frame.contains(document.activeElement);
     shown.frame.remove();
     run.windows.delete(id);
+    DescribeWindows();
+    ScheduleLayout();
     if (hadFocus) typing.focus();
   }
 
@@ -402,9 +591,12 @@
     for (const { frame } of run.windows.values()) frame.remove();
     endedOutput = run.output;
     run = null;
+    LineTaken();
+    ScheduleLayout();
     typing.value = '';
     typing.disabled = true;
     typing.hidden = true;
+    keys.hidden = true;
     ending.textContent = interrupted
       ? `programma interrotto con CTRL-C (codice di uscita ${exitCode})`
       : `programma terminato (codice di uscita ${exitCode})`;
@@ -416,11 +608,14 @@
 
   function Start() {
     log.textContent = '';
+    followEnd = true;
     ending.textContent = '';
     againLine.hidden = true;
+    announcer.textContent = '';
     typing.disabled = false;
     typing.hidden = false;
-    typing.focus();
+    keys.hidden = false;
+    typing.focus({ preventScroll: true });
     const stdout = OutputStream(null);
     const stderr = OutputStream('error');
     run = {
@@ -433,6 +628,8 @@
       eventWaiter: null,
       windows: new Map(),
       lastWindow: 0,
+      unfinishedLine: '',
+      heard: [],
     };
     document.body.dataset.state = 'running';
     delete document.body.dataset.exitCode;
@@ -449,6 +646,7 @@
       typedBytes(size) {
         return new Promise((resolve) => {
           thisRun.inputWaiter = { resolve, size };
+          if (run === thisRun && thisRun.typed.length === 0) AwaitLine();
           WakeInput();
         });
       },
@@ -466,15 +664,43 @@
         if (run === thisRun) Write(fd === 2 ? stderr : stdout, memory, start, length);
       },
     };
-    // eslint-disable-next-line no-undef
-    VorlantProgram({
-      page,
-      onExit: (exitCode) => run === thisRun && End(exitCode, false),
-      onAbort: () => run === thisRun && End(1, false),
-    }).catch((problem) => {
+    const failed = (problem) => {
       if (run !== thisRun) return;
       Append(`impossibile avviare ${program}: ${problem}\n`, 'error');
       End(1, false);
+    };
+    ProgramLoaded().then(() => {
+      /* eslint-disable no-undef */
+      return VorlantProgram({
+        page,
+        // The loader began compiling the program as soon as it arrived.
+        instantiateWasm(imports, receive) {
+          VorlantCompiledProgram
+            .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
+            .catch(failed);
+          return {};
+        },
+        onExit: (exitCode) => run === thisRun && End(exitCode, false),
+        onAbort: () => run === thisRun && End(1, false),
+      });
+      /* eslint-enable no-undef */
+    }).catch(failed);
+  }
+
+  // The program's loader comes in on its own (async), to start compiling
+  // while the page is still being read.
+  function ProgramLoaded() {
+    return new Promise((resolve, reject) => {
+      if (typeof VorlantProgram === 'function') {
+        resolve();
+        return;
+      }
+      const loader = document.getElementById('program-loader');
+      const missing = () => reject(new Error(`${loader.getAttribute('src')} non caricato`));
+      loader.addEventListener('load', resolve, { once: true });
+      loader.addEventListener('error', missing, { once: true });
+      // A loader that failed before this script ran has no event left to give.
+      addEventListener('load', () => (typeof VorlantProgram === 'function' ? resolve() : missing()), { once: true });
     });
   }
 
@@ -490,4 +716,5 @@
 
   Activate(again, () => run || Start());
   Start();
+  ScheduleLayout();
 })();

@@ -12,7 +12,7 @@ import fsp from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import puppeteer from 'puppeteer-core';
+import puppeteer, { KnownDevices } from 'puppeteer-core';
 
 export const Engines = ['chromium', 'firefox', 'webkit'];
 
@@ -250,6 +250,8 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
   }
 
   const evaluate = (code, ...args) => page.evaluate(CallSource(code, args));
+  let cdp;
+  const Session = async () => (cdp ??= await page.createCDPSession());
   let closed = false;
   return {
     width,
@@ -280,6 +282,50 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
     async click(selector) {
       const { x, y } = await Centre(evaluate, selector);
       await page.mouse.click(x, y);
+    },
+    // A click at a point of the viewport, without scrolling anything first.
+    async clickAt(x, y) {
+      await page.mouse.click(x, y);
+    },
+    // The page's viewport in CSS pixels at a pixel ratio, the screen left as
+    // it is unless screenWidth and screenHeight are given (CSS pixels).
+    async setViewport({ width: w, height: h, deviceScaleFactor: ratio = 1, screenWidth, screenHeight }) {
+      if (engine === 'firefox') {
+        if (screenWidth !== undefined) throw new Error('firefox: the screen cannot be changed here');
+        await page.setViewport({ width: w, height: h, deviceScaleFactor: ratio });
+        return;
+      }
+      const session = await Session();
+      await session.send('Emulation.setTouchEmulationEnabled', { enabled: false });
+      await session.send('Emulation.setDeviceMetricsOverride', {
+        width: w, height: h, deviceScaleFactor: ratio, mobile: false,
+        ...(screenWidth !== undefined ? { screenWidth, screenHeight } : {}),
+      });
+    },
+    // A phone or tablet of puppeteer's KnownDevices: its viewport, which is
+    // its screen, its pixel ratio, touch and a mobile viewport.
+    async emulate(device) {
+      if (engine !== 'chromium') throw new Error(`${engine}: no device emulation here`);
+      const { width: w, height: h, deviceScaleFactor: ratio, isMobile, hasTouch, isLandscape } = KnownDevices[device].viewport;
+      const session = await Session();
+      await session.send('Emulation.setDeviceMetricsOverride', {
+        width: w, height: h, deviceScaleFactor: ratio, mobile: isMobile, screenWidth: w, screenHeight: h,
+        screenOrientation: isLandscape ? { type: 'landscapePrimary', angle: 90 } : { type: 'portraitPrimary', angle: 0 },
+      });
+      await session.send('Emulation.setTouchEmulationEnabled', { enabled: hasTouch, maxTouchPoints: 5 });
+    },
+    // A finger: a tap on an element's centre, or a drag of it by dx, dy.
+    async tap(selector) {
+      const { x, y } = await Centre(evaluate, selector);
+      await page.touchscreen.tap(x, y);
+    },
+    async touchDrag(selector, dx, dy) {
+      const { x, y } = await Centre(evaluate, selector);
+      await page.touchscreen.touchStart(x, y);
+      for (let step = 1; step <= dragSteps; step++) {
+        await page.touchscreen.touchMove(x + (dx * step) / dragSteps, y + (dy * step) / dragSteps);
+      }
+      await page.touchscreen.touchEnd();
     },
     async drag(selector, dx, dy) {
       const { x, y } = await Centre(evaluate, selector);
@@ -498,6 +544,20 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
     async click(selector) {
       const { x, y } = await Centre(evaluate, selector);
       await pointerActions([at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    },
+    async clickAt(x, y) {
+      await pointerActions([at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    },
+    // The browser's window, as the viewport; the pixel ratio and the
+    // screen are fixed when WebKit starts (GDK_SCALE, the X screen).
+    async setViewport({ width: w, height: h, deviceScaleFactor: ratio = deviceScaleFactor, screenWidth }) {
+      if (ratio !== deviceScaleFactor || screenWidth !== undefined) {
+        throw new Error('webkit: the pixel ratio and the screen are fixed when it starts');
+      }
+      await call('POST', '/window/rect', { x: 0, y: 0, width: w, height: h });
+    },
+    async emulate() {
+      throw new Error('webkit: no device emulation here');
     },
     async drag(selector, dx, dy) {
       const { x, y } = await Centre(evaluate, selector);

@@ -1,0 +1,25 @@
+// Build step: a program's loader with its WebAssembly inside, as one
+// script. Pages opened from a folder (file://) cannot fetch a .wasm beside
+// them, and a page that fetches nothing but its scripts fetches each once;
+// the compile starts as soon as the script has arrived, while the page is
+// still being read.
+//   node embed_program.mjs LOADER.js PROGRAM.wasm OUT.js
+import fs from 'node:fs';
+
+const [loader, wasm, out] = process.argv.slice(2);
+if (!loader || !wasm || !out) {
+  console.error('usage: node embed_program.mjs LOADER.js PROGRAM.wasm OUT.js');
+  process.exit(2);
+}
+const base64 = fs.readFileSync(wasm).toString('base64');
+const compile = `var VorlantCompiledProgram = (() => {
+  const text = atob('${base64}');
+  const bytes = new Uint8Array(text.length);
+  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  return WebAssembly.compile(bytes);
+})();
+// The page reports a failure when it starts the program.
+VorlantCompiledProgram.catch(() => {});
+`;
+fs.writeFileSync(`${out}.part`, compile + fs.readFileSync(loader, 'utf8'));
+fs.renameSync(`${out}.part`, out);

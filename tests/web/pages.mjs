@@ -1,0 +1,26 @@
+// What the web tests do on a program's page as a user would: start it,
+// type, wait for its closing line, read what it wrote.
+export const ClosingLine = ' CTRL-C per teminare il programma!!!\n';
+
+// keys: strings to type, and { press, ctrl } for a key.
+export async function Type(b, keys) {
+  for (const key of keys) {
+    if (typeof key === 'string') await b.type(key);
+    else await b.press(key.press, { ctrl: key.ctrl ?? false });
+  }
+}
+
+export const Output = (b) => b.evaluate(() => window.vorlantPage.output());
+
+// url: the site's folder, ending with '/'.
+export async function StartProgram(b, url, program) {
+  await b.goto(`${url}vorlant-${program}.html`);
+  await b.waitFor(() => document.body.dataset.state === 'running' &&
+    (window.vorlantPage.output().includes('lambda ') || document.querySelector('.window')), 10000);
+}
+
+// Until the closing line is shown, or the program has ended.
+export async function WaitForClosingLine(b) {
+  await b.waitFor(`() => window.vorlantPage.output().includes(${JSON.stringify(ClosingLine)}) ||
+    document.body.dataset.state === 'ended'`, 20000);
+}
