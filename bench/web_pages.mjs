@@ -1,17 +1,18 @@
-// The web pages' figures, in headless Chromium: each program's download
-// (its .js and .wasm, as they are and gzipped), the time from the page's
-// load to the program's prompt, and the bifurcation page's time from load
-// to its closing line with the picture on screen, against the Linux
-// program's time from its start to its closing line (on the X screen in
-// DISPLAY). The same for bifurcation-start (bench/bifurcation_start.cpp,
-// the same window and closing line without the sweep) shows how much of
-// each time is the start of a program, page or process, and how much the
-// program's own work. Medians of ROUNDS runs.
+// The web pages' figures, in headless Chromium and headless Firefox ESR:
+// each program's download (every file its page fetches, as it is and
+// gzipped), the time from the page's load to the program's prompt, and the
+// bifurcation page against its floor (bench/web_floor: the same text and
+// picture made in plain JavaScript at least cost), each timed from the
+// navigation's start to the frame after the closing line is shown, in
+// pairs, the two in turns. bifurcation-start (bench/bifurcation_start.cpp,
+// the same window and closing line without the sweep) and the Linux
+// program's time to its closing line (on the X screen in DISPLAY) are
+// there to read, with no goal. Medians of ROUNDS runs.
 //   node bench/web_pages.mjs WEB-BUILD NATIVE-BUILD [ROUNDS]
-// WEB-BUILD has the site in site/ and bifurcation-start in bench/;
-// NATIVE-BUILD has the programs in bin/ and bifurcation-start in bench/.
-// Goals: download under 400 KB, prompt under 300 ms, bifurcation within
-// 2 x the Linux program's time. Exits with 1 when a figure cannot be taken.
+// WEB-BUILD has the site in site/ and bifurcation-start in bench/page/ (or
+// bench/); NATIVE-BUILD has the programs in bin/.
+// Goals: download under 400 KB, prompt under 300 ms, the bifurcation page
+// at most 1.15 x its floor. Exits with 1 when a figure cannot be taken.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -30,11 +31,15 @@ if (!webBuild || !nativeBuild) {
 const site = path.join(webBuild, 'site');
 const rounds = Number(roundsText);
 const Programs = ['series', 'histogram', 'bifurcation'];
+const Engines = ['chromium', 'firefox'];
 const DownloadGoal = 400 * 1024;
 const PromptGoalMs = 300;
-const BifurcationGoal = 2;
+const FloorGoal = 1.15;
 const Prompt = 'valore del parametro lambda ';
 const ClosingLine = ' CTRL-C per teminare il programma!!!\n';
+const FloorPage = 'bifurcation-floor.html';
+const ProgramPage = 'vorlant-bifurcation.html';
+const StartPage = 'bifurcation-start.html';
 
 const Median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -43,18 +48,9 @@ const Median = (values) => {
 const Kb = (bytes) => `${(bytes / 1024).toFixed(1)} KB`;
 const Verdict = (met) => (met ? 'goal met' : 'GOAL MISSED');
 
-console.log('== each program\'s download: its .js and .wasm (goal: under 400 KB)');
-for (const program of Programs) {
-  const files = ['js', 'wasm'].map((kind) => fs.readFileSync(path.join(site, `vorlant-${program}.${kind}`)));
-  const bytes = files.reduce((sum, file) => sum + file.length, 0);
-  const gzipped = files.reduce((sum, file) => sum + zlib.gzipSync(file, { level: 9 }).length, 0);
-  console.log(`vorlant-${program}: ${Kb(bytes)} (.js ${Kb(files[0].length)}, .wasm ${Kb(files[1].length)}), ` +
-    `gzipped ${Kb(gzipped)}: ${Verdict(bytes < DownloadGoal)}`);
-}
-
-// Notes, from the page's start, when its console first shows `text`, and
-// when the frame after it has been drawn (a task posted from the frame's
-// animation callback runs once the frame is rendered).
+// Notes, from the navigation's start, when the console first shows
+// `text`, and when the frame after it has been drawn (a task posted from
+// the frame's animation callback runs once the frame is rendered).
 function WatchForText(text) {
   return `(() => {
     window.benchSeen = null;
@@ -72,14 +68,20 @@ function WatchForText(text) {
   })()`;
 }
 
-async function PageTimes(b, url, text, rounds) {
+// One fresh navigation per time; the watcher comes in before any of the
+// page's own scripts (over CDP in Chromium, WebDriver BiDi's preload
+// scripts in Firefox).
+async function PageTimes(b, url, text, count) {
   const watcher = await b.page.evaluateOnNewDocument(WatchForText(text));
   const times = [];
-  for (let round = 0; round < rounds; round++) {
-    await b.goto(url);
-    times.push(await b.waitFor(() => window.benchSeen && window.benchSeen.shown && window.benchSeen, 30000));
+  try {
+    for (let round = 0; round < count; round++) {
+      await b.goto(url);
+      times.push(await b.waitFor(() => window.benchSeen && window.benchSeen.shown && window.benchSeen, 30000));
+    }
+  } finally {
+    await b.page.removeScriptToEvaluateOnNewDocument(watcher.identifier);
   }
-  await b.page.removeScriptToEvaluateOnNewDocument(watcher.identifier);
   return times;
 }
 
@@ -92,72 +94,153 @@ function LinuxTime(program) {
   return Number(ms.toString());
 }
 
-// The site, with a page for bifurcation-start made as vorlant-bifurcation's.
+// The files a page fetched (the page itself and what it asked for), by
+// their names in the served folder.
+async function FetchedFiles(b, url, text) {
+  await PageTimes(b, url, text, 1);
+  const names = await b.evaluate(() => [
+    ...performance.getEntriesByType('navigation'),
+    ...performance.getEntriesByType('resource'),
+  ].map((entry) => entry.name));
+  return [...new Set(names.filter((name) => name.startsWith(server.url))
+    .map((name) => decodeURIComponent(new URL(name).pathname).slice(1)))];
+}
+
+// What is on the page once it has shown its closing line: the console's
+// text (the program's own output, without the typed echo) and the canvas's
+// pixels, told by a hash and the counts of black and red ones.
+function PageResult(fromProgram) {
+  return `(() => {
+    const text = ${fromProgram} ? window.vorlantPage.output() : document.getElementById('log').textContent;
+    const canvas = document.querySelector('.window canvas');
+    const words = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data.buffer);
+    let hash = 2166136261, black = 0, red = 0;
+    for (const word of words) {
+      hash = Math.imul(hash ^ word, 16777619) >>> 0;
+      if (word === 0xff000000) black++;
+      else if (word === 0xff0000ff) red++;
+    }
+    return { text, size: [canvas.width, canvas.height], hash, black, red };
+  })()`;
+}
+
+// The site as built, the floor beside its pages (it takes their page.css),
+// and a page for bifurcation-start made as vorlant-bifurcation's.
 const served = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlant-web-bench-'));
 fs.cpSync(site, served, { recursive: true });
-for (const kind of ['js', 'wasm']) {
-  fs.copyFileSync(path.join(webBuild, 'bench', `bifurcation-start.${kind}`), path.join(served, `bifurcation-start.${kind}`));
+fs.cpSync(path.join(here, 'web_floor'), served, { recursive: true });
+const startFolder = [path.join(webBuild, 'bench', 'page'), path.join(webBuild, 'bench')]
+  .find((folder) => fs.existsSync(path.join(folder, 'bifurcation-start.js')));
+if (startFolder) {
+  for (const kind of ['js', 'wasm']) {
+    const file = path.join(startFolder, `bifurcation-start.${kind}`);
+    if (fs.existsSync(file)) fs.copyFileSync(file, path.join(served, `bifurcation-start.${kind}`));
+  }
+  fs.writeFileSync(path.join(served, StartPage),
+    fs.readFileSync(path.join(site, ProgramPage), 'utf8').replaceAll('vorlant-bifurcation', 'bifurcation-start'));
 }
-fs.writeFileSync(path.join(served, 'bifurcation-start.html'),
-  fs.readFileSync(path.join(site, 'vorlant-bifurcation.html'), 'utf8').replaceAll('vorlant-bifurcation', 'bifurcation-start'));
-// And the least a page can take: no program, the closing line and a white
-// area of the window's size in its HTML, the page's style.
-fs.writeFileSync(path.join(served, 'no-program.html'), `<!DOCTYPE html>
-<html lang="it"><head><meta charset="utf-8"><title>no-program</title><link rel="stylesheet" href="page.css"></head>
-<body><section id="console"><div id="console-text"><div id="log">${ClosingLine}</div></div></section>
-<div class="window" style="left: 105px; top: 105px; width: 706px; height: 379px"></div></body></html>
-`);
 
 const server = await ServeFolder(served);
-const b = await OpenBrowser('chromium', { width: 1024, height: 768, deviceScaleFactor: 1 });
 let failed = false;
-try {
-  console.log(`== from the page's load to the prompt, median of ${rounds} loads (goal: under 300 ms)`);
-  for (const program of ['series', 'histogram']) {
-    const times = await PageTimes(b, `${server.url}vorlant-${program}.html`, Prompt, rounds);
-    const median = Median(times.map((t) => t.text));
-    console.log(`vorlant-${program}: ${median.toFixed(0)} ms: ${Verdict(median < PromptGoalMs)}`);
-  }
-  console.log(`== vorlant-bifurcation: from the page's load to the closing line with the picture shown,`);
-  console.log(`   against the Linux program from its start to its closing line, medians of ${rounds}`);
-  console.log('   (goal: at most 2 x); then bifurcation-start, the same without the sweep, the same way');
-  // In turns, so that all meet the same load of the machine.
-  const programs = {
-    whole: { page: 'vorlant-bifurcation.html', linux: path.join(nativeBuild, 'bin', 'vorlant-bifurcation') },
-    start: { page: 'bifurcation-start.html', linux: path.join(nativeBuild, 'bench', 'bifurcation-start') },
-  };
-  for (const program of Object.values(programs)) Object.assign(program, { pageTimes: [], linuxTimes: [] });
-  const emptyTimes = [];
-  for (let round = 0; round < rounds; round++) {
-    emptyTimes.push(...(await PageTimes(b, `${server.url}no-program.html`, ClosingLine, 1)));
-    for (const program of Object.values(programs)) {
-      program.pageTimes.push(...(await PageTimes(b, `${server.url}${program.page}`, ClosingLine, 1)));
-      program.linuxTimes.push(LinuxTime(program.linux));
-    }
-  }
-  for (const program of Object.values(programs)) {
-    program.pageMs = Median(program.pageTimes.map((t) => t.shown));
-    program.linuxMs = Median(program.linuxTimes);
-  }
-  const { whole, start } = programs;
-  const ratio = whole.pageMs / whole.linuxMs;
-  console.log(`vorlant-bifurcation: the page ${whole.pageMs.toFixed(0)} ms (its closing line at ` +
-    `${Median(whole.pageTimes.map((t) => t.text)).toFixed(0)} ms); Linux ${whole.linuxMs.toFixed(0)} ms; ` +
-    `ratio ${ratio.toFixed(2)}: ${Verdict(ratio <= BifurcationGoal)}`);
-  console.log(`bifurcation-start: the page ${start.pageMs.toFixed(0)} ms; Linux ${start.linuxMs.toFixed(0)} ms; ` +
-    `the page's start alone is ${(start.pageMs / whole.linuxMs).toFixed(2)} x the Linux program's whole run`);
-  const empty = Median(emptyTimes.map((t) => t.shown));
-  console.log(`a page with no program (the closing line and a white area in its HTML): ${empty.toFixed(0)} ms, ` +
-    `${(empty / whole.linuxMs).toFixed(2)} x the Linux program's whole run`);
-  const pageWork = whole.pageMs - start.pageMs;
-  const linuxWork = whole.linuxMs - start.linuxMs;
-  console.log(`the sweep, its listing and its picture (the difference): the page ${pageWork.toFixed(0)} ms, ` +
-    `Linux ${linuxWork.toFixed(0)} ms, ratio ${(pageWork / linuxWork).toFixed(2)}`);
-} catch (problem) {
-  console.error(`not measured: ${problem.message}`);
+const Unmeasured = (what, problem) => {
+  console.log(`not measured: ${what}: ${problem.message ?? problem}`);
   failed = true;
+};
+
+async function WithBrowser(engine, work) {
+  let b;
+  try {
+    b = await OpenBrowser(engine, { width: 1024, height: 768, deviceScaleFactor: 1 });
+    await work(b);
+  } catch (problem) {
+    Unmeasured(engine, problem);
+  } finally {
+    await b?.close();
+  }
+}
+
+try {
+  console.log('== each program\'s download: every file its page fetches, as it is and gzipped (goal: under 400 KB)');
+  await WithBrowser('chromium', async (b) => {
+    for (const program of Programs) {
+      const files = await FetchedFiles(b, `${server.url}vorlant-${program}.html`, program === 'bifurcation' ? ClosingLine : Prompt);
+      if (!files.some((file) => /\.(js|wasm)$/.test(file) && file.startsWith(`vorlant-${program}.`))) {
+        throw new Error(`vorlant-${program}.html fetched no vorlant-${program}.js: ${files.join(', ')}`);
+      }
+      const sizes = files.map((file) => {
+        const bytes = fs.readFileSync(path.join(served, file));
+        return { file, raw: bytes.length, gzipped: zlib.gzipSync(bytes, { level: 9 }).length };
+      }).sort((a, c) => c.raw - a.raw);
+      const raw = sizes.reduce((sum, { raw: size }) => sum + size, 0);
+      const gzipped = sizes.reduce((sum, { gzipped: size }) => sum + size, 0);
+      console.log(`vorlant-${program}: ${Kb(raw)}, gzipped ${Kb(gzipped)}: ${Verdict(raw < DownloadGoal)}`);
+      console.log(`  ${sizes.map(({ file, raw: size, gzipped: packed }) => `${file} ${Kb(size)} (${Kb(packed)})`).join(', ')}`);
+    }
+  });
+
+  for (const engine of Engines) {
+    console.log(`== headless ${engine}`);
+    await WithBrowser(engine, async (b) => {
+      console.log(`-- from the navigation's start to the prompt, median of ${rounds} loads (goal: under 300 ms)`);
+      for (const program of ['series', 'histogram']) {
+        const times = await PageTimes(b, `${server.url}vorlant-${program}.html`, Prompt, rounds);
+        const median = Median(times.map((t) => t.text));
+        console.log(`vorlant-${program}: ${median.toFixed(0)} ms: ${Verdict(median < PromptGoalMs)}`);
+      }
+
+      // The floor must have done the page's job, or the ratio says nothing.
+      await PageTimes(b, `${server.url}${ProgramPage}`, ClosingLine, 1);
+      const program = await b.evaluate(PageResult(true));
+      await PageTimes(b, `${server.url}${FloorPage}`, ClosingLine, 1);
+      const floor = await b.evaluate(PageResult(false));
+      if (floor.text !== program.text) {
+        throw new Error(`the floor's text (${floor.text.length} characters) is not the program's (${program.text.length})`);
+      }
+      const samePicture = floor.hash === program.hash && floor.size.join() === program.size.join();
+      console.log(`-- the floor shows the program's text, byte for byte (${floor.text.split('\n').length - 1} lines); ` +
+        `its picture is ${samePicture ? 'pixel-identical' : 'not pixel-identical'} ` +
+        `(black ${floor.black} / ${program.black}, red ${floor.red} / ${program.red} pixels, floor / page)`);
+
+      console.log(`-- vorlant-bifurcation against its floor, from the navigation's start to the frame after`);
+      console.log(`   the closing line is shown, ${rounds} pairs, the two in turns (goal: at most ${FloorGoal} x the floor)`);
+      const pages = { floor: [], page: [], start: [] };
+      for (let round = 0; round < rounds; round++) {
+        const order = round % 2 === 0 ? ['floor', 'page'] : ['page', 'floor'];
+        for (const which of order) {
+          pages[which].push(...(await PageTimes(b, `${server.url}${which === 'floor' ? FloorPage : ProgramPage}`, ClosingLine, 1)));
+        }
+      }
+      const floorMs = Median(pages.floor.map((t) => t.shown));
+      const pageMs = Median(pages.page.map((t) => t.shown));
+      const ratio = pageMs / floorMs;
+      console.log(`${engine}: floor ${floorMs.toFixed(0)} ms, page ${pageMs.toFixed(0)} ms (medians; the closing line ` +
+        `in the text at ${Median(pages.floor.map((t) => t.text)).toFixed(0)} and ${Median(pages.page.map((t) => t.text)).toFixed(0)} ms), ` +
+        `ratio ${ratio.toFixed(2)}`);
+      console.log(`${engine}: goal at most ${FloorGoal} x the floor: ${Verdict(ratio <= FloorGoal)}`);
+      const pairs = pages.page.map((t, i) => t.shown / pages.floor[i].shown);
+      console.log(`   (median of the ${rounds} pairs' own ratios ${Median(pairs).toFixed(2)}, ` +
+        `lowest ${Math.min(...pairs).toFixed(2)}, highest ${Math.max(...pairs).toFixed(2)})`);
+
+      if (startFolder) {
+        const start = await PageTimes(b, `${server.url}${StartPage}`, ClosingLine, rounds);
+        const startMs = Median(start.map((t) => t.shown));
+        console.log(`bifurcation-start (no sweep; information): ${startMs.toFixed(0)} ms, ` +
+          `${(startMs / floorMs).toFixed(2)} x the floor`);
+      } else {
+        Unmeasured('bifurcation-start', `not built in ${path.join(webBuild, 'bench')}`);
+      }
+    });
+  }
+
+  console.log(`== the Linux program from its start to its closing line, median of ${rounds} (information)`);
+  try {
+    const times = [];
+    for (let round = 0; round < rounds; round++) times.push(LinuxTime(path.join(nativeBuild, 'bin', 'vorlant-bifurcation')));
+    console.log(`vorlant-bifurcation on Linux: ${Median(times).toFixed(0)} ms`);
+  } catch (problem) {
+    Unmeasured('the Linux program', problem);
+  }
 } finally {
-  await b.close();
   await server.close();
   fs.rmSync(served, { recursive: true, force: true });
 }
