@@ -199,7 +199,8 @@ void SimpleWindow::ShowArea(PixelRect area) {
   area = Intersection(area, WholeOf(*native_));
   if (area.IsEmpty()) return;
   native_->pending = Union(native_->pending, area);
-  if (const Platform* platform = Kit().platform; platform && platform->showsOnlyWhileWaiting) return;
+  if (const Platform* platform = Kit().platform; platform && platform->showsOnlyWhileWaiting)
+    return;
   if (Clock::now() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
 }
 

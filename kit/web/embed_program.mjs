@@ -12,14 +12,24 @@ if (!loader || !wasm || !out) {
   process.exit(2);
 }
 const base64 = fs.readFileSync(wasm).toString('base64');
-const compile = `var VorlantCompiledProgram = (() => {
-  const text = atob('${base64}');
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+// Decoded by the engine itself where it can (Uint8Array.fromBase64), which
+// is many times faster than a loop over the text; the compiled module is
+// kept once ready, so that a page that starts later instantiates it at once.
+const compile = `var VorlantCompiledModule = null;
+var VorlantCompiledProgram = (() => {
+  const base64 = '${base64}';
+  let bytes;
+  if (typeof Uint8Array.fromBase64 === 'function') {
+    bytes = Uint8Array.fromBase64(base64);
+  } else {
+    const text = atob(base64);
+    bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+  }
   return WebAssembly.compile(bytes);
 })();
 // The page reports a failure when it starts the program.
-VorlantCompiledProgram.catch(() => {});
+VorlantCompiledProgram.then((module) => (VorlantCompiledModule = module), () => {});
 `;
 fs.writeFileSync(`${out}.part`, compile + fs.readFileSync(loader, 'utf8'));
 fs.renameSync(`${out}.part`, out);

@@ -28,6 +28,7 @@
   const EndOfInput = null;
 
   let run = null;  // the running program's state; null once it has ended
+  let ranBefore = false;
   let endedOutput = '';  // what the last program wrote, once it has ended
   let topLayer = 1;
   const encoder = new TextEncoder();
@@ -179,9 +180,16 @@
   const ListingLine = /^\[-?\d+\] /;
   const AnnouncedLines = 6;
   function Announce(text) {
-    const lines = (run.unfinishedLine + text).split('\n');
-    run.unfinishedLine = lines.pop();
-    const heard = lines.filter((line) => line.trim() && !ListingLine.test(line));
+    const written = run.unfinishedLine + text;
+    const heard = [];
+    let start = 0;
+    for (let end = written.indexOf('\n'); end !== -1; start = end + 1, end = written.indexOf('\n', start)) {
+      // (A listing's line starts with '['; the test is for the others.)
+      if (written.charCodeAt(start) === 0x5b && ListingLine.test(written.slice(start, start + 16))) continue;
+      const line = written.slice(start, end);
+      if (line.trim()) heard.push(line);
+    }
+    run.unfinishedLine = written.slice(start);
     if (heard.length === 0) return;
     run.heard = [...run.heard, ...heard].slice(-AnnouncedLines);
     announcer.textContent = run.heard.join('\n');
@@ -428,6 +436,10 @@
 
   function Layout() {
     layoutPending = false;
+    if (run && run.focusPending) {
+      run.focusPending = false;
+      if (document.activeElement === document.body || !document.activeElement) typing.focus({ preventScroll: true });
+    }
     const shownWindows = run ? [...run.windows.values()] : [];
     for (const shown of shownWindows) PlaceWindow(shown);
     const boxes = shownWindows.map(({ frame }) => ({
@@ -615,7 +627,10 @@
     typing.disabled = false;
     typing.hidden = false;
     keys.hidden = false;
-    typing.focus({ preventScroll: true });
+    // The page's first run gets it as the page is first drawn (autofocus
+    // does it where the engine honours it): then it costs no style of its
+    // own before the program starts. A run again gets it at once.
+    if (ranBefore) typing.focus({ preventScroll: true });
     const stdout = OutputStream(null);
     const stderr = OutputStream('error');
     run = {
@@ -630,7 +645,10 @@
       lastWindow: 0,
       unfinishedLine: '',
       heard: [],
+      focusPending: !ranBefore,
     };
+    ranBefore = true;
+    ScheduleLayout();
     document.body.dataset.state = 'running';
     delete document.body.dataset.exitCode;
     const thisRun = run;
@@ -674,7 +692,13 @@
       return VorlantProgram({
         page,
         // The loader began compiling the program as soon as it arrived.
+        // Once compiled, it is instantiated at once, so that it runs before
+        // the page's next frame.
         instantiateWasm(imports, receive) {
+          if (VorlantCompiledModule) {
+            receive(new WebAssembly.Instance(VorlantCompiledModule, imports), VorlantCompiledModule);
+            return {};
+          }
           VorlantCompiledProgram
             .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))
             .catch(failed);
@@ -716,5 +740,4 @@
 
   Activate(again, () => run || Start());
   Start();
-  ScheduleLayout();
 })();

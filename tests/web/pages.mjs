@@ -17,6 +17,8 @@ export async function StartProgram(b, url, program) {
   await b.goto(`${url}vorlant-${program}.html`);
   await b.waitFor(() => document.body.dataset.state === 'running' &&
     (window.vorlantPage.output().includes('lambda ') || document.querySelector('.window')), 10000);
+  // Then shown, as a user first sees it.
+  await b.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
 }
 
 // Until the closing line is shown, or the program has ended.
