@@ -9,8 +9,7 @@
 // program's time to its closing line (on the X screen in DISPLAY) are
 // there to read, with no goal. Medians of ROUNDS runs.
 //   node bench/web_pages.mjs WEB-BUILD NATIVE-BUILD [ROUNDS]
-// WEB-BUILD has the site in site/ and bifurcation-start in bench/page/ (or
-// bench/); NATIVE-BUILD has the programs in bin/.
+// WEB-BUILD has the site in site/ and bifurcation-start in bench/page/; NATIVE-BUILD has the programs in bin/.
 // Goals: download under 400 KB, prompt under 300 ms, the bifurcation page
 // at most 1.15 x its floor. Exits with 1 when a figure cannot be taken.
 import { execFileSync } from 'node:child_process';
@@ -129,10 +128,9 @@ function PageResult(fromProgram) {
 const served = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlant-web-bench-'));
 fs.cpSync(site, served, { recursive: true });
 fs.cpSync(path.join(here, 'web_floor'), served, { recursive: true });
-const startFolder = [path.join(webBuild, 'bench', 'page'), path.join(webBuild, 'bench')]
-  .find((folder) => fs.existsSync(path.join(folder, 'bifurcation-start.js')));
-if (startFolder) {
-  for (const kind of ['js', 'wasm']) {
+const startFolder = path.join(webBuild, 'bench', 'page');
+if (fs.existsSync(path.join(startFolder, 'bifurcation-start.js'))) {
+  for (const kind of ['js', 'wasm', 'wasm.js']) {
     const file = path.join(startFolder, `bifurcation-start.${kind}`);
     if (fs.existsSync(file)) fs.copyFileSync(file, path.join(served, `bifurcation-start.${kind}`));
   }

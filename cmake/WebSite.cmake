@@ -43,33 +43,33 @@ set(webAbout_bifurcation "il diagramma di biforcazione, per lambda da 1 a 4")
 find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 
 # A program for the page: linked again when its loader's parts change, and
-# its loader written to `loader` with the WebAssembly inside.
-function(LinkForPage target loader)
+# written as `out`.js, `out`.wasm and `out`.wasm.js (kit/web/write_loader.mjs).
+function(LinkForPage target out)
   target_link_options(${target} PRIVATE ${webLinkOptions})
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${webSources}/program_end.js ${webSources}/page_output.js ${webSources}/embed_program.mjs)
+    ${webSources}/program_end.js ${webSources}/page_output.js ${webSources}/write_loader.mjs)
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${NODE_EXECUTABLE} ${webSources}/embed_program.mjs
-            $<TARGET_FILE_DIR:${target}>/${target}.js $<TARGET_FILE_DIR:${target}>/${target}.wasm ${loader}
+    COMMAND ${NODE_EXECUTABLE} ${webSources}/write_loader.mjs
+            $<TARGET_FILE_DIR:${target}>/${target}.js $<TARGET_FILE_DIR:${target}>/${target}.wasm ${out}
     VERBATIM)
 endfunction()
 
 set(webProgramLinks "")
 foreach(app series histogram bifurcation)
   set(program vorlant-${app})
-  LinkForPage(${program} ${site}/${program}.js)
+  LinkForPage(${program} ${site}/${program})
   set(PROGRAM ${program})
   set(ABOUT "${webAbout_${app}}")
   configure_file(${webSources}/program.html.in ${site}/${program}.html @ONLY)
   string(APPEND webProgramLinks
     "      <li><a href=\"${program}.html\">${program}</a>: ${ABOUT}</li>\n")
-  list(APPEND siteFiles ${program}.html ${program}.js)
+  list(APPEND siteFiles ${program}.html ${program}.js ${program}.wasm ${program}.wasm.js)
 endforeach()
 # For scripts/bench only: vorlant-bifurcation without its sweep, as a
 # program of the same kind, to put on the same page.
 add_executable(bifurcation-start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/bifurcation_start.cpp)
 target_link_libraries(bifurcation-start PRIVATE vorlant)
-LinkForPage(bifurcation-start ${CMAKE_BINARY_DIR}/bench/page/bifurcation-start.js)
+LinkForPage(bifurcation-start ${CMAKE_BINARY_DIR}/bench/page/bifurcation-start)
 set_target_properties(bifurcation-start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
 set(PROGRAM_LINKS "${webProgramLinks}")

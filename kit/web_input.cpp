@@ -22,6 +22,8 @@
 #include <string>
 #include <type_traits>
 
+#include "kit/web_output.h"
+
 // clang-format off
 // Up to `size` typed bytes into `bytes`, waiting for a line when none is
 // pending; 0 at the end of input.
@@ -38,6 +40,8 @@ class TypedInput : public std::streambuf {
  protected:
   int_type underflow() override {
     if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+    // The prompt, before the wait for the line it asks for.
+    HandOverOutput();
     const int count = PageAwaitTypedBytes(bytes_, sizeof bytes_);
     if (count <= 0) return traits_type::eof();
     char* start = reinterpret_cast<char*>(bytes_);

@@ -16,6 +16,7 @@
 
 #include "kit/platform.h"
 #include "kit/web_input.h"
+#include "kit/web_output.h"
 
 // clang-format off
 EM_JS(int, PageScreenWidthPixels, (), {
@@ -60,6 +61,7 @@ constexpr int PageCloseAsked = 1;
 constexpr int PageMoved = 2;
 
 std::optional<ScreenRefusal> Start() {
+  WriteStandardOutputToPage();
   ReadStandardInputFromPage();
   return std::nullopt;
 }
@@ -104,6 +106,7 @@ void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
 void Flush() {}
 
 bool DispatchEvents(int&) {
+  HandOverOutput();
   PageAwaitEvents();
   int event[4];
   while (PageTakeEvent(event)) {

@@ -54,8 +54,18 @@
       grown.set(last.bytes.subarray(0, last.length));
       last.bytes = grown;
     }
-    last.bytes.set(memory.subarray(start, start + length), last.length);
-    last.length += length;
+    // A listing's line is a few bytes, copied one by one: a view of the
+    // program's memory for each would cost more, and leave the collector
+    // work.
+    const { bytes } = last;
+    let at = last.length;
+    if (length > 256) {
+      bytes.set(memory.subarray(start, start + length), at);
+      at += length;
+    } else {
+      for (let from = start; from < start + length; from++) bytes[at++] = memory[from];
+    }
+    last.length = at;
     if (!run.showScheduled) {
       run.showScheduled = true;
       queueMicrotask(ShowWritten);
@@ -177,15 +187,14 @@
   // (the headline, the scale lines, the closing line), a few at a time; the
   // listing is in the log, to read at will. The prompt is heard as the
   // typing line's description when the program waits for a line.
-  const ListingLine = /^\[-?\d+\] /;
   const AnnouncedLines = 6;
   function Announce(text) {
     const written = run.unfinishedLine + text;
     const heard = [];
     let start = 0;
     for (let end = written.indexOf('\n'); end !== -1; start = end + 1, end = written.indexOf('\n', start)) {
-      // (A listing's line starts with '['; the test is for the others.)
-      if (written.charCodeAt(start) === 0x5b && ListingLine.test(written.slice(start, start + 16))) continue;
+      // A listing's line starts with '[', as no other line does.
+      if (written.charCodeAt(start) === 0x5b) continue;
       const line = written.slice(start, end);
       if (line.trim()) heard.push(line);
     }
