@@ -35,8 +35,9 @@
 
   // --- The console ---
 
-  // What the program writes arrives a write at a time (a listing's line
-  // each); the bytes are kept, in order, and decoded and shown when the
+  // What the program writes arrives in one piece before each of its waits
+  // and at its exit (kit/web_output.cpp), what C's stdio writes a write at a
+  // time; the bytes are kept, in order, and decoded and shown when the
   // program next waits (the page cannot draw before then).
   function OutputStream(className) {
     const decoder = new TextDecoder();
@@ -54,18 +55,8 @@
       grown.set(last.bytes.subarray(0, last.length));
       last.bytes = grown;
     }
-    // A listing's line is a few bytes, copied one by one: a view of the
-    // program's memory for each would cost more, and leave the collector
-    // work.
-    const { bytes } = last;
-    let at = last.length;
-    if (length > 256) {
-      bytes.set(memory.subarray(start, start + length), at);
-      at += length;
-    } else {
-      for (let from = start; from < start + length; from++) bytes[at++] = memory[from];
-    }
-    last.length = at;
+    last.bytes.set(memory.subarray(start, start + length), last.length);
+    last.length += length;
     if (!run.showScheduled) {
       run.showScheduled = true;
       queueMicrotask(ShowWritten);

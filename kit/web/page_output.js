@@ -1,9 +1,8 @@
 // A library for the programs' loaders: what the program writes to standard
 // output and standard error goes to the page's console a whole write at a
 // time, as written (a prompt without a newline shows at once). The programs
-// open no files, so no file system is built in. A listing is a write a
-// line: the page copies each from the program's memory, with nothing made
-// for it on the way.
+// open no files, so no file system is built in. std::cout and std::cerr
+// do not come this way: kit/web_output.cpp hands them over in one piece.
 mergeInto(LibraryManager.library, {
   fd_write: function (fd, iov, iovcnt, pnum) {
     let written = 0;
