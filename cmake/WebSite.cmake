@@ -26,6 +26,7 @@ set(webLinkOptions
   -sALLOW_MEMORY_GROWTH
   -sENVIRONMENT=web
   -sFILESYSTEM=0
+  "-sINCOMING_MODULE_JS_API=[instantiateWasm,onExit,onAbort]"
   --js-library ${CMAKE_SOURCE_DIR}/kit/web/page_output.js
   --post-js ${CMAKE_SOURCE_DIR}/kit/web/program_end.js
 )

@@ -659,7 +659,9 @@
       paint(id, rgba, x, y, width, height) {
         const shown = run && run.windows.get(id);
         if (!shown) return;
-        shown.drawing.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), x, y);
+        // A view of the program's memory, copied once, by putImageData.
+        const pixels = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+        shown.drawing.putImageData(new ImageData(pixels, width, height), x, y);
       },
       typedBytes(size) {
         return new Promise((resolve) => {
