@@ -124,18 +124,15 @@ function PageResult(fromProgram) {
 }
 
 // The site as built, the floor beside its pages (it takes their page.css),
-// and a page for bifurcation-start made as vorlant-bifurcation's.
+// and bifurcation-start's page, made by the build as vorlant-bifurcation's.
 const served = fs.mkdtempSync(path.join(os.tmpdir(), 'vorlant-web-bench-'));
 fs.cpSync(site, served, { recursive: true });
 fs.cpSync(path.join(here, 'web_floor'), served, { recursive: true });
 const startFolder = path.join(webBuild, 'bench', 'page');
-if (fs.existsSync(path.join(startFolder, 'bifurcation-start.js'))) {
-  for (const kind of ['js', 'wasm', 'wasm.js']) {
-    const file = path.join(startFolder, `bifurcation-start.${kind}`);
-    if (fs.existsSync(file)) fs.copyFileSync(file, path.join(served, `bifurcation-start.${kind}`));
+if (fs.existsSync(path.join(startFolder, StartPage))) {
+  for (const kind of ['html', 'js', 'wasm', 'wasm.js']) {
+    fs.copyFileSync(path.join(startFolder, `bifurcation-start.${kind}`), path.join(served, `bifurcation-start.${kind}`));
   }
-  fs.writeFileSync(path.join(served, StartPage),
-    fs.readFileSync(path.join(site, ProgramPage), 'utf8').replaceAll('vorlant-bifurcation', 'bifurcation-start'));
 }
 
 const server = await ServeFolder(served);

@@ -34,7 +34,7 @@ set(webLinkOptions
 set(site ${CMAKE_BINARY_DIR}/site)
 file(MAKE_DIRECTORY ${site} ${CMAKE_BINARY_DIR}/bench/page)
 set(webSources ${CMAKE_SOURCE_DIR}/kit/web)
-set(siteFiles index.html page.js page.css)
+set(siteFiles index.html page.css)
 
 # What each program does, for the index page.
 set(webAbout_series "elenca e disegna un'orbita della mappa logistica per il lambda dato")
@@ -43,15 +43,26 @@ set(webAbout_bifurcation "il diagramma di biforcazione, per lambda da 1 a 4")
 
 find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 
-# A program for the page: linked again when its loader's parts change, and
-# written as `out`.js, `out`.wasm and `out`.wasm.js (kit/web/write_loader.mjs).
+# A program for the page: `out`.html, `out`.js (the loader and the page's
+# scripts), `out`.wasm and `out`.wasm.js (kit/web/write_program_files.mjs),
+# written again when the program is linked, and linked again when any of
+# them changes.
+set(pageScripts ${webSources}/layout.js ${webSources}/page.js ${webSources}/offline.js)
 function(LinkForPage target out)
   target_link_options(${target} PRIVATE ${webLinkOptions})
+  set(PROGRAM ${target})
+  # Filled in by write_program_files.mjs.
+  set(START_SCRIPT "@START_SCRIPT@")
+  set(START_SCRIPT_HASH "@START_SCRIPT_HASH@")
+  set(pageTemplate ${CMAKE_BINARY_DIR}/pages/${target}.html.in)
+  configure_file(${webSources}/program.html.in ${pageTemplate} @ONLY)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-    ${webSources}/program_end.js ${webSources}/page_output.js ${webSources}/write_loader.mjs)
+    ${webSources}/program_end.js ${webSources}/page_output.js ${webSources}/write_program_files.mjs
+    ${pageTemplate} ${pageScripts})
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${NODE_EXECUTABLE} ${webSources}/write_loader.mjs
-            $<TARGET_FILE_DIR:${target}>/${target}.js $<TARGET_FILE_DIR:${target}>/${target}.wasm ${out}
+    COMMAND ${NODE_EXECUTABLE} ${webSources}/write_program_files.mjs
+            $<TARGET_FILE_DIR:${target}>/${target}.js $<TARGET_FILE_DIR:${target}>/${target}.wasm
+            ${pageTemplate} ${out} ${pageScripts}
     VERBATIM)
 endfunction()
 
@@ -59,11 +70,8 @@ set(webProgramLinks "")
 foreach(app series histogram bifurcation)
   set(program vorlant-${app})
   LinkForPage(${program} ${site}/${program})
-  set(PROGRAM ${program})
-  set(ABOUT "${webAbout_${app}}")
-  configure_file(${webSources}/program.html.in ${site}/${program}.html @ONLY)
   string(APPEND webProgramLinks
-    "      <li><a href=\"${program}.html\">${program}</a>: ${ABOUT}</li>\n")
+    "      <li><a href=\"${program}.html\">${program}</a>: ${webAbout_${app}}</li>\n")
   list(APPEND siteFiles ${program}.html ${program}.js ${program}.wasm ${program}.wasm.js)
 endforeach()
 # For scripts/bench only: vorlant-bifurcation without its sweep, as a
@@ -77,14 +85,11 @@ set(PROGRAM_LINKS "${webProgramLinks}")
 set(VERSION ${PROJECT_VERSION})
 configure_file(${webSources}/index.html.in ${site}/index.html @ONLY)
 
-# The page's script, its layout rules first, and its style.
-add_custom_command(OUTPUT ${site}/page.js
-  COMMAND ${CMAKE_COMMAND} -E cat ${webSources}/layout.js ${webSources}/page.js > ${site}/page.js
-  DEPENDS ${webSources}/layout.js ${webSources}/page.js)
+# The pages' style; their script is in each program's .js.
 add_custom_command(OUTPUT ${site}/page.css
   COMMAND ${CMAKE_COMMAND} -E copy ${webSources}/page.css ${site}/page.css
   DEPENDS ${webSources}/page.css)
-add_custom_target(web-page ALL DEPENDS ${site}/page.js ${site}/page.css)
+add_custom_target(web-page ALL DEPENDS ${site}/page.css)
 
 # Installable, and working with the network gone once visited: a manifest
 # with icons, and a service worker that keeps this version of every site

@@ -689,13 +689,15 @@
       Append(`impossibile avviare ${program}: ${problem}\n`, 'error');
       End(1, false);
     };
-    ProgramLoaded().then(() => {
+    // The program's loader is before this script, in the same file; a
+    // throw from it is a failure to start too.
+    Promise.resolve().then(() => {
       /* eslint-disable no-undef */
       return VorlantProgram({
         page,
-        // The loader began compiling the program as soon as it arrived.
-        // Once compiled, it is instantiated at once, so that it runs before
-        // the page's next frame.
+        // The page began compiling the program as it was read. Once
+        // compiled, it is instantiated at once, so that it runs before the
+        // page's next frame.
         instantiateWasm(imports, receive) {
           if (VorlantCompiledModule) {
             receive(new WebAssembly.Instance(VorlantCompiledModule, imports), VorlantCompiledModule);
@@ -711,23 +713,6 @@
       });
       /* eslint-enable no-undef */
     }).catch(failed);
-  }
-
-  // The program's loader comes in on its own (async), to start compiling
-  // while the page is still being read.
-  function ProgramLoaded() {
-    return new Promise((resolve, reject) => {
-      if (typeof VorlantProgram === 'function') {
-        resolve();
-        return;
-      }
-      const loader = document.getElementById('program-loader');
-      const missing = () => reject(new Error(`${loader.getAttribute('src')} non caricato`));
-      loader.addEventListener('load', resolve, { once: true });
-      loader.addEventListener('error', missing, { once: true });
-      // A loader that failed before this script ran has no event left to give.
-      addEventListener('load', () => (typeof VorlantProgram === 'function' ? resolve() : missing()), { once: true });
-    });
   }
 
   // For the tests and for a user's own scripts: what the program wrote, as
