@@ -58,6 +58,7 @@ function(LinkForPage target out)
   configure_file(${webSources}/program.html.in ${pageTemplate} @ONLY)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
     ${webSources}/program_end.js ${webSources}/page_output.js ${webSources}/write_program_files.mjs
+    ${webSources}/lean_script.mjs
     ${pageTemplate} ${pageScripts})
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${NODE_EXECUTABLE} ${webSources}/write_program_files.mjs

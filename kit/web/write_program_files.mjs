@@ -8,8 +8,9 @@
 //     one of them. The page's Content-Security-Policy names that script by
 //     its SHA-256, and no other script in the page runs.
 //   PROGRAM.js, the program's loader followed by the page's own script
-//     (the console and the windows): one file, the fewer for an engine to
-//     fetch before the program can start.
+//     (the console and the windows) without its comments: one file, and
+//     the fewer bytes for an engine to take in before the program can
+//     start (kit/web/lean_script.mjs).
 //   PROGRAM.wasm and PROGRAM.wasm.js.
 //   node write_program_files.mjs LOADER.js PROGRAM.wasm PAGE.html.in OUT PAGE-SCRIPT...
 // writes OUT.html, OUT.js, OUT.wasm and OUT.wasm.js; the program's name is
@@ -17,6 +18,7 @@
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
+import { LeanScript } from './lean_script.mjs';
 
 const [loader, wasm, pageTemplate, out, ...pageScripts] = process.argv.slice(2);
 if (!loader || !wasm || !pageTemplate || !out || pageScripts.length === 0) {
@@ -38,8 +40,9 @@ var VorlantCompiledProgram = (() => {
       document.head.append(carrier);
     });
   }
-  // Streamed where the server says application/wasm, else from the bytes.
-  return fetch(base + '.wasm').then((response) => {
+  // Streamed where the server says application/wasm, else from the bytes;
+  // asked for first, the program being what the page waits for.
+  return fetch(base + '.wasm', { priority: 'high' }).then((response) => {
     if (!response.ok) throw new Error(response.url + ': HTTP ' + response.status);
     return WebAssembly.compileStreaming(response.clone())
       .catch(() => response.arrayBuffer().then((bytes) => WebAssembly.compile(bytes)));
@@ -73,8 +76,10 @@ function Write(file, content) {
   fs.renameSync(`${file}.part`, file);
 }
 Write(`${out}.html`, page);
-// The page's scripts in a strict scope of their own: the loader is not strict.
+// The page's scripts, lean, in a strict scope of their own: the loader is
+// not strict.
 const read = (file) => fs.readFileSync(file, 'utf8');
-Write(`${out}.js`, `${read(loader)}\n(() => {\n'use strict';\n${pageScripts.map(read).join('\n')}\n})();\n`);
+const pageScript = LeanScript(`(() => {\n'use strict';\n${pageScripts.map(read).join('\n')}\n})();\n`);
+Write(`${out}.js`, `${read(loader)}\n${pageScript}`);
 Write(`${out}.wasm.js`, carrier);
 fs.copyFileSync(wasm, `${out}.wasm`);
