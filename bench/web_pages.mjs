@@ -4,7 +4,9 @@
 // bifurcation page against its floor (bench/web_floor: the same text and
 // picture made in plain JavaScript at least cost), each timed from the
 // navigation's start to the frame after the closing line is shown, in
-// pairs, the two in turns. bifurcation-start (bench/bifurcation_start.cpp,
+// pairs, the two in turns: first before the site's service worker is in
+// place, then with it answering, as for a returning visitor (the goal's
+// figure). bifurcation-start (bench/bifurcation_start.cpp,
 // the same window and closing line without the sweep) and the Linux
 // program's time to its closing line (on the X screen in DISPLAY) are
 // there to read, with no goal. Medians of ROUNDS runs.
@@ -91,6 +93,34 @@ function LinuxTime(program) {
   const ms = execFileSync('/usr/bin/python3', [path.join(here, 'closing_time.py'), program],
     { stdio: ['ignore', 'pipe', 'inherit'] });
   return Number(ms.toString());
+}
+
+// The bifurcation page and its floor in pairs, the two in turns, each
+// from the navigation's start to the frame after the closing line.
+async function FloorPairs(b, engine, condition, judged) {
+  console.log(`-- vorlant-bifurcation against its floor, ${condition}: from the navigation's start to the frame`);
+  console.log(`   after the closing line is shown, ${rounds} pairs, the two in turns` +
+    (judged ? ` (goal: at most ${FloorGoal} x the floor)` : ''));
+  const pages = { floor: [], page: [] };
+  for (let round = 0; round < rounds; round++) {
+    const order = round % 2 === 0 ? ['floor', 'page'] : ['page', 'floor'];
+    for (const which of order) {
+      pages[which].push(...(await PageTimes(b, `${server.url}${which === 'floor' ? FloorPage : ProgramPage}`, ClosingLine, 1)));
+    }
+  }
+  const controlled = await b.evaluate(() => navigator.serviceWorker.controller !== null);
+  if (controlled !== judged) throw new Error(`the pages were ${controlled ? '' : 'not '}under the service worker`);
+  const floorMs = Median(pages.floor.map((t) => t.shown));
+  const pageMs = Median(pages.page.map((t) => t.shown));
+  const ratio = pageMs / floorMs;
+  console.log(`${engine}: floor ${floorMs.toFixed(0)} ms, page ${pageMs.toFixed(0)} ms (medians; the closing line ` +
+    `in the text at ${Median(pages.floor.map((t) => t.text)).toFixed(0)} and ${Median(pages.page.map((t) => t.text)).toFixed(0)} ms), ` +
+    `ratio ${ratio.toFixed(2)}`);
+  if (judged) console.log(`${engine}: goal at most ${FloorGoal} x the floor: ${Verdict(ratio <= FloorGoal)}`);
+  const pairs = pages.page.map((t, i) => t.shown / pages.floor[i].shown);
+  console.log(`   (median of the ${rounds} pairs' own ratios ${Median(pairs).toFixed(2)}, ` +
+    `lowest ${Math.min(...pairs).toFixed(2)}, highest ${Math.max(...pairs).toFixed(2)})`);
+  return floorMs;
 }
 
 // The files a page fetched (the page itself and what it asked for), by
@@ -196,25 +226,18 @@ try {
         `its picture is ${samePicture ? 'pixel-identical' : 'not pixel-identical'} ` +
         `(black ${floor.black} / ${program.black}, red ${floor.red} / ${program.red} pixels, floor / page)`);
 
-      console.log(`-- vorlant-bifurcation against its floor, from the navigation's start to the frame after`);
-      console.log(`   the closing line is shown, ${rounds} pairs, the two in turns (goal: at most ${FloorGoal} x the floor)`);
-      const pages = { floor: [], page: [], start: [] };
-      for (let round = 0; round < rounds; round++) {
-        const order = round % 2 === 0 ? ['floor', 'page'] : ['page', 'floor'];
-        for (const which of order) {
-          pages[which].push(...(await PageTimes(b, `${server.url}${which === 'floor' ? FloorPage : ProgramPage}`, ClosingLine, 1)));
-        }
-      }
-      const floorMs = Median(pages.floor.map((t) => t.shown));
-      const pageMs = Median(pages.page.map((t) => t.shown));
-      const ratio = pageMs / floorMs;
-      console.log(`${engine}: floor ${floorMs.toFixed(0)} ms, page ${pageMs.toFixed(0)} ms (medians; the closing line ` +
-        `in the text at ${Median(pages.floor.map((t) => t.text)).toFixed(0)} and ${Median(pages.page.map((t) => t.text)).toFixed(0)} ms), ` +
-        `ratio ${ratio.toFixed(2)}`);
-      console.log(`${engine}: goal at most ${FloorGoal} x the floor: ${Verdict(ratio <= FloorGoal)}`);
-      const pairs = pages.page.map((t, i) => t.shown / pages.floor[i].shown);
-      console.log(`   (median of the ${rounds} pairs' own ratios ${Median(pairs).toFixed(2)}, ` +
-        `lowest ${Math.min(...pairs).toFixed(2)}, highest ${Math.max(...pairs).toFixed(2)})`);
+      // First as on a visit before the site's service worker is in place
+      // (information), then as a returning visitor's, with the worker
+      // answering (the goal): both pages are under its scope, and it keeps
+      // the program's files, not the floor's.
+      await FloorPairs(b, engine, 'without the service worker (information)', false);
+      await b.goto(`${server.url}${ProgramPage}`);
+      const active = await b.evaluate(`() => Promise.race([
+        navigator.serviceWorker.ready.then(() => true),
+        new Promise((resolve) => setTimeout(() => resolve(false), 20000)),
+      ])`);
+      if (!active) throw new Error('the site\'s service worker did not become active');
+      const floorMs = await FloorPairs(b, engine, 'with the site\'s service worker active, as for a returning visitor', true);
 
       if (startFolder) {
         const start = await PageTimes(b, `${server.url}${StartPage}`, ClosingLine, rounds);
