@@ -398,7 +398,8 @@ Buffer* FreeBuffer(WaylandState& wl, PlatformWindow& window) {
 }
 
 // Copies what was painted since the buffer was last brought up to date from
-// the backing copy. XRGB8888 is 0x00RRGGBB as a little-endian word.
+// the backing copy. XRGB8888 is 0xXXRRGGBB as a little-endian word; the
+// unused byte is set all the same, as screenshot tools read it as alpha.
 void BringUpToDate(Buffer& buffer, const Canvas& canvas) {
   const PixelRect area = Intersection(buffer.stale, {0, 0, std::min(buffer.width, canvas.Width()),
                                                      std::min(buffer.height, canvas.Height())});
@@ -408,9 +409,9 @@ void BringUpToDate(Buffer& buffer, const Canvas& canvas) {
     const std::uint32_t* from = canvas.Pixels() + std::size_t(y) * canvas.Width() + area.left;
     std::uint32_t* to = buffer.pixels + std::size_t(y) * buffer.width + area.left;
     if constexpr (std::endian::native == std::endian::little)
-      std::memcpy(to, from, std::size_t(count) * 4);
+      for (int x = 0; x < count; ++x) to[x] = from[x] | 0xff000000u;
     else
-      for (int x = 0; x < count; ++x) to[x] = __builtin_bswap32(from[x]);
+      for (int x = 0; x < count; ++x) to[x] = __builtin_bswap32(from[x] | 0xff000000u);
   }
 }
 
