@@ -67,17 +67,27 @@ struct ScreenRefusal {
   enum class Reason {
     NotAnswering,  // no connection could be made
     NoTrueColour,  // X11: the screen's default visual cannot show the picture
+    Lacking,       // it answers, but lacks what the kit needs
   };
   Reason reason;
   std::string screenName{};   // DISPLAY's or WAYLAND_DISPLAY's value
   int depth = 0;              // NoTrueColour: the default visual's depth
   std::string visualClass{};  // ... and its class (PseudoColor, DirectColor, ...)
+  std::string lacking{};      // Lacking: what it lacks, as the system names it
+};
+
+// Why a backend cannot go on with a screen that is still there.
+enum class ScreenFault {
+  WindowNotShown,  // the system never showed a window it was asked for
+  NoMemory,        // the memory for a window's picture cannot be had
 };
 
 // The connection with the screen broke: one line on standard error and the
 // process ends with exit code 1 at once, without static destructors, which
 // would talk to the dead connection. Safe in a signal handler.
 [[noreturn]] void ScreenLost();
+// The same for a screen the backend cannot go on with, saying why.
+[[noreturn]] void ScreenFailed(ScreenFault fault);
 
 // A backend's table, filled by field name.
 struct Platform {

@@ -32,6 +32,8 @@ std::string RefusalText(ScreenKind screen, const ScreenRefusal& refusal) {
       return opening + "lo schermo X11 non permette di disegnare: il suo visual e' " +
              refusal.visualClass + " a " + std::to_string(refusal.depth) +
              " bit, servono colori TrueColor a 15, 16, 24 o 30 bit";
+    case ScreenRefusal::Reason::Lacking:
+      return opening + ScreenWords(screen, refusal.screenName) + " non offre " + refusal.lacking;
   }
   return opening + ScreenWords(screen, refusal.screenName) + " non si puo' usare";
 }
@@ -47,4 +49,15 @@ const char* LostText(ScreenKind screen) {
       break;
   }
   return "impossibile continuare: la connessione con lo schermo si e' interrotta\n";
+}
+
+std::string FaultText(ScreenKind screen, ScreenFault fault) {
+  switch (fault) {
+    case ScreenFault::WindowNotShown:
+      return "impossibile aprire le finestre: " + ScreenWords(screen, "") +
+             " non mostra la finestra\n";
+    case ScreenFault::NoMemory:
+      break;
+  }
+  return "impossibile continuare: manca la memoria per il disegno della finestra\n";
 }

@@ -12,3 +12,5 @@ std::string NoScreenText();
 std::string RefusalText(ScreenKind screen, const ScreenRefusal& refusal);
 // The one line, with its line end, for a connection that broke.
 const char* LostText(ScreenKind screen);
+// The one line, with its line end, for a screen the kit cannot go on with.
+std::string FaultText(ScreenKind screen, ScreenFault fault);

@@ -2,9 +2,10 @@
 // libdecor for the frames a compositor leaves to its clients. What this file
 // handles:
 // - screen: the compositor WAYLAND_DISPLAY names; it must offer
-//   wl_compositor, wl_shm and xdg_wm_base, and needs no wl_seat (a headless
-//   compositor has none); the screen's width is the first output's current
-//   mode, in the output's own pixels whatever its scale;
+//   wl_compositor, wl_shm and xdg_wm_base (a refusal names what it lacks),
+//   and needs no wl_seat (a headless compositor has none); the screen's
+//   width is the first output's current mode, in the output's own pixels
+//   whatever its scale;
 // - windows, app id "vorlant", of two kinds with the same surface and
 //   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
 //   an xdg toplevel of the kit's own that asks for server-side decorations:
@@ -16,23 +17,36 @@
 //   before the toplevel, as the protocol wants; libdecor 0.1 does not, and a
 //   compositor may end the program for it. Where xdg-decoration is not offered
 //   (weston, GNOME), a libdecor frame, whose plugin draws a title bar with a
-//   close button; libdecor is started only then;
-// - sizes: the kit's are pixels; a surface is that divided by the first
-//   output's scale and its buffers carry that scale, so the picture is in
-//   the output's own pixels and keeps its share of the screen; the drawing
-//   area is what the first configure gives, or a tiling compositor's once
-//   the window shows (sway's tile), else the size asked for;
+//   close button; libdecor is started only then, and where no plugin of its
+//   loads, one line on standard error says what the windows lack;
+// - opening: the first configure gives the size; nothing shows before it,
+//   and a compositor that sends none within 5 s ends the run. The size the
+//   kit lays out is the one the window has when the compositor first shows
+//   it (the first frame's callback): a tiling compositor's tile comes before
+//   that, after as many round trips as it takes; a window never shown (on a
+//   hidden workspace) is laid out after 1 s in the size it has then;
+// - sizes: the kit's are pixels; a surface is that divided by its scale.
+//   The scale is the compositor's preferred fractional one where it offers
+//   wp_fractional_scale_v1 with wp_viewporter (the buffer in the output's own
+//   pixels, the viewport the surface's size), else the largest integer scale
+//   of the outputs the window is on (the first output's until it is on one),
+//   followed at every change; a window's buffers are never larger either way
+//   than the largest output's larger side (4096 pixels while no output is
+//   known), whatever size the compositor configures;
 // - placement: the compositor's; the kit's x and y are not used;
-// - painting: two shm buffers per window; an area goes into one the
-//   compositor has released, with whatever was painted since that buffer was
-//   last brought up to date, and is damaged, attached and committed. With
-//   both held, the releases already sent are read without waiting; failing
-//   that, the area shows when the next release comes;
-// - events: a configure of a new size (Resized, then Lost for the whole
-//   area, as the buffers are made anew), one of the same size only
-//   acknowledged; the compositor's close or the close button's. They reach
-//   the kit after the dispatch, when libdecor is done with a frame the kit
-//   may close;
+// - painting: two shm buffers per window, their memory allocated when they
+//   are made (memory that cannot be had ends the run with one line, never a
+//   SIGBUS later); an area goes into one the compositor has released, with
+//   whatever was painted since that buffer was last brought up to date, and
+//   is damaged, attached and committed. With both held, the releases already
+//   sent are read without waiting; failing that, the area shows when the
+//   next release comes;
+// - events: a configure is acknowledged and committed at once, in buffers
+//   of its size when the size is new (then Resized, and Lost for the whole
+//   area); a new scale is the same; the compositor's close or the close
+//   button's. They reach the kit after the dispatch, when libdecor is done
+//   with a frame the kit may close; a close during a window's opening
+//   reaches it once the window is open;
 // - waiting: poll() on the connection with no timeout; no thread;
 // - signals: none of the kit's; libwayland sends with MSG_NOSIGNAL;
 // - a lost compositor (hung up, a protocol error, a failed read or write):
@@ -40,7 +54,9 @@
 //   libdecor's GTK plugin would end the program with words of its own.
 #include "kit/wayland_platform.h"
 
+#include <fcntl.h>
 #include <libdecor.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -50,6 +66,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -59,7 +76,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fractional-scale-v1-client.h"
 #include "kit/platform.h"
+#include "viewporter-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -70,15 +89,28 @@ struct PlatformWindow {
     std::size_t bytes = 0;
     int width = 0;  // pixels
     int height = 0;
+    int scale = 1;      // the surface's buffer scale it is made for
     bool held = false;  // attached, and not released by the compositor yet
     PixelRect stale{};  // painted since these pixels were brought up to date
   };
 
-  NativeId id;
-  int scale;         // pixels per surface unit
-  int surfaceWidth;  // the drawing area, in surface units
-  int surfaceHeight;
+  NativeId id = 0;
+  int scale120 = 120;    // pixels per surface unit, in 120ths
+  int surfaceWidth = 1;  // the drawing area, in surface units
+  int surfaceHeight = 1;
+  int width = 0;  // ... and in pixels, within the bound
+  int height = 0;
+  int viewWidth = 1;  // the surface units those pixels show in
+  int viewHeight = 1;
+  // Whether the compositor left that side to the window in its last
+  // configure (or has sent none).
+  bool ownWidth = true;
+  bool ownHeight = true;
   wl_surface* surface = nullptr;
+  // Where the compositor offers fractional scales.
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractionalScale = nullptr;
+  std::vector<std::uint32_t> outputsOn;  // the registry's names of the outputs it is on
   // The kit's own toplevel, where the compositor offers decorations ...
   xdg_surface* shellSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
@@ -88,21 +120,30 @@ struct PlatformWindow {
   // ... or else libdecor's frame.
   libdecor_frame* frame = nullptr;
   bool configured = false;
+  wl_callback* firstFrame = nullptr;  // until the compositor first shows the window
+  bool shown = false;
   bool presenting = false;  // in Present, which takes the releases it reads itself
   std::array<Buffer, 2> buffers{};
   PixelRect unshown{};  // painted, waiting for a buffer
   int shownWidth = 0;   // the last buffer attached
   int shownHeight = 0;
+  int shownScale = 1;
+  int shownViewWidth = 0;  // the viewport's last size
+  int shownViewHeight = 0;
   const Canvas* canvas = nullptr;  // the kit's backing copy, from the first paint on
 
-  int Width() const { return surfaceWidth * scale; }
-  int Height() const { return surfaceHeight * scale; }
-  PixelRect Whole() const { return {0, 0, Width(), Height()}; }
+  PixelRect Whole() const { return {0, 0, width, height}; }
 };
 
 namespace {
 
 using Buffer = PlatformWindow::Buffer;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto ConfigureLimit = std::chrono::seconds(5);
+constexpr auto ShowingLimit = std::chrono::seconds(1);
+constexpr int UnknownScreenSide = 4096;
+constexpr int MaxScale120 = 120 * 16;
 
 struct Output {
   wl_output* output = nullptr;
@@ -126,7 +167,11 @@ struct WaylandState {
   std::optional<std::uint32_t> decorationsName;
   xdg_wm_base* shell = nullptr;  // with decorations, for the kit's own toplevels
   zxdg_decoration_manager_v1* decorations = nullptr;
+  // Fractional scales, used only when both are offered.
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScales = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order offered
+  std::vector<PlatformWindow*> windows;          // open
   // The buffers' releases, apart from the other events so that a paint can
   // read them without handing the kit an event in the middle of it.
   wl_event_queue* releases = nullptr;
@@ -150,6 +195,8 @@ bool ConnectionLost(wl_display* display) {
          (poll(&socket, 1, 0) > 0 && (socket.revents & Broken));
 }
 
+void RescaleAll(WaylandState& wl);
+
 // --- The registry and the outputs ---
 
 void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
@@ -160,18 +207,19 @@ void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int
 void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                 std::int32_t height, std::int32_t) {
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-  static_cast<Output*>(data)->width = width;
-  static_cast<Output*>(data)->height = height;
+  static_cast<Output*>(data)->width = std::clamp(width, 0, MaxWindowPixels);
+  static_cast<Output*>(data)->height = std::clamp(height, 0, MaxWindowPixels);
 }
 
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
-  static_cast<Output*>(data)->scale = std::max(1, factor);
+  static_cast<Output*>(data)->scale = std::clamp(factor, 1, MaxScale120 / 120);
 }
 
+// An output's new scale or mode is complete: the windows follow it.
 constexpr wl_output_listener OutputEvents{
     .geometry = OutputGeometry,
     .mode = OutputMode,
-    .done = [](void*, wl_output*) {},
+    .done = [](void*, wl_output*) { RescaleAll(Wayland()); },
     .scale = OutputScale,
     .name = [](void*, wl_output*, const char*) {},
     .description = [](void*, wl_output*, const char*) {},
@@ -180,7 +228,7 @@ constexpr wl_output_listener OutputEvents{
 void AddOutput(WaylandState& wl, std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<Output>();
   output->name = name;
-  output->version = std::min(version, 3u);  // 2: scale, 3: release
+  output->version = std::min(version, 3u);  // 2: scale and done, 3: release
   output->output = static_cast<wl_output*>(
       wl_registry_bind(wl.registry, name, &wl_output_interface, output->version));
   wl_output_add_listener(output->output, &OutputEvents, output.get());
@@ -208,18 +256,27 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
     wl.shellName = name;
   } else if (offered == zxdg_decoration_manager_v1_interface.name && !wl.decorationsName) {
     wl.decorationsName = name;
+  } else if (offered == wp_viewporter_interface.name && !wl.viewporter) {
+    wl.viewporter =
+        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
+  } else if (offered == wp_fractional_scale_manager_v1_interface.name && !wl.fractionalScales) {
+    wl.fractionalScales = static_cast<wp_fractional_scale_manager_v1*>(
+        wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
   } else if (offered == wl_output_interface.name) {
     AddOutput(wl, name, version);
   }
 }
 
 void GlobalRemoved(void*, wl_registry*, std::uint32_t name) {
-  auto& outputs = Wayland().outputs;
+  WaylandState& wl = Wayland();
+  auto& outputs = wl.outputs;
   const auto gone = std::find_if(outputs.begin(), outputs.end(),
                                  [name](const auto& output) { return output->name == name; });
   if (gone == outputs.end()) return;
   ReleaseOutput(**gone);
   outputs.erase(gone);
+  for (PlatformWindow* window : wl.windows) std::erase(window->outputsOn, name);
+  RescaleAll(wl);
 }
 
 constexpr wl_registry_listener RegistryEvents{.global = GlobalAdded,
@@ -241,11 +298,35 @@ void Ping(void*, xdg_wm_base* shell, std::uint32_t serial) { xdg_wm_base_pong(sh
 
 constexpr xdg_wm_base_listener ShellEvents{.ping = Ping};
 
+// Whether a plugin of libdecor's is loaded: its frames have no title bar
+// without one (libdecor 0.1 falls back to drawing none).
+bool DecorationPluginLoaded() {
+  return dl_iterate_phdr(
+             [](dl_phdr_info* info, std::size_t, void*) {
+               const std::string_view path = info->dlpi_name ? info->dlpi_name : "";
+               return path.find("/libdecor/plugins-") != std::string_view::npos ||
+                              path.find("libdecor-cairo") != std::string_view::npos ||
+                              path.find("libdecor-gtk") != std::string_view::npos
+                          ? 1
+                          : 0;
+             },
+             nullptr) != 0;
+}
+
+void SayNoTitleBars() {
+  constexpr std::string_view text =
+      "attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca un "
+      "plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
+      "libdecor-0-plugin-1-gtk)\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, text.data(), text.size());
+}
+
 // The kit makes toplevels itself where the compositor offers decorations;
 // libdecor, elsewhere.
 bool StartWindows(WaylandState& wl) {
   if (!wl.decorationsName) {
     wl.frames = libdecor_new(wl.display, DecorationEvents());
+    if (wl.frames && !DecorationPluginLoaded()) SayNoTitleBars();
     return wl.frames != nullptr;
   }
   wl.shell = static_cast<xdg_wm_base*>(
@@ -256,13 +337,26 @@ bool StartWindows(WaylandState& wl) {
   return true;
 }
 
+// What of the kit's needs the compositor does not offer, as its globals are
+// named: "wl_shm e xdg_wm_base".
+std::string Lacking(const WaylandState& wl) {
+  std::vector<const char*> names;
+  if (!wl.compositor) names.push_back(wl_compositor_interface.name);
+  if (!wl.shm) names.push_back(wl_shm_interface.name);
+  if (!wl.shellName) names.push_back(xdg_wm_base_interface.name);
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " e " : ", ") + std::string(names[i]);
+  return text;
+}
+
 void Stop();
 
 std::optional<ScreenRefusal> Start() {
   WaylandState& wl = Wayland();
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  const ScreenRefusal refusal{.reason = ScreenRefusal::Reason::NotAnswering,
-                              .screenName = name ? name : ""};
+  ScreenRefusal refusal{.reason = ScreenRefusal::Reason::NotAnswering,
+                        .screenName = name ? name : ""};
   wl.display = wl_display_connect(nullptr);
   if (!wl.display) return refusal;
   wl.registry = wl_display_get_registry(wl.display);
@@ -270,9 +364,17 @@ std::optional<ScreenRefusal> Start() {
   // The globals, then what the outputs tell of themselves.
   const bool answered =
       wl_display_roundtrip(wl.display) >= 0 && wl_display_roundtrip(wl.display) >= 0;
-  if (!answered || !wl.compositor || !wl.shm || !wl.shellName) {
+  if (answered) refusal.lacking = Lacking(wl);
+  if (!answered || !refusal.lacking.empty()) {
+    if (answered) refusal.reason = ScreenRefusal::Reason::Lacking;
     Stop();
     return refusal;
+  }
+  if (!wl.viewporter || !wl.fractionalScales) {
+    if (wl.viewporter) wp_viewporter_destroy(wl.viewporter);
+    if (wl.fractionalScales) wp_fractional_scale_manager_v1_destroy(wl.fractionalScales);
+    wl.viewporter = nullptr;
+    wl.fractionalScales = nullptr;
   }
   wl.releases = wl_display_create_queue(wl.display);
   if (!StartWindows(wl)) {
@@ -292,9 +394,138 @@ int ScreenWidthPixels() {
   return quarterTurn ? output.height : output.width;
 }
 
-// --- Buffers ---
+// --- Sizes and scales ---
+
+// The largest side a window's buffers get: no output shows more.
+int LargestSide(const WaylandState& wl) {
+  int side = 0;
+  for (const auto& output : wl.outputs) side = std::max({side, output->width, output->height});
+  return side > 0 ? side : UnknownScreenSide;
+}
+
+// With a viewport the buffer is any number of pixels; else its sides are
+// whole surface units at the integer scale, as the compositor requires.
+int BufferScale(const PlatformWindow& window) {
+  return window.viewport ? 1 : window.scale120 / 120;
+}
+
+// Pixels for surface units at the window's scale, rounded as the
+// fractional scale protocol wants.
+int PixelSide(const PlatformWindow& window, int units) {
+  return static_cast<int>((static_cast<long long>(units) * window.scale120 + 60) / 120);
+}
+
+// The same within the bound; and the surface units that shows in.
+std::pair<int, int> BoundedSide(const WaylandState& wl, const PlatformWindow& window, int units) {
+  const int step = BufferScale(window);
+  const int pixels = PixelSide(window, units);
+  const int bound = LargestSide(wl) / step * step;
+  if (pixels <= bound) return {pixels, units};
+  return {bound,
+          std::max(1, static_cast<int>(static_cast<long long>(bound) * 120 / window.scale120))};
+}
+
+// Surface units for a side in pixels, rounded up.
+int SurfaceUnits(const PlatformWindow& window, int pixels) {
+  const long long units =
+      (static_cast<long long>(pixels) * 120 + window.scale120 - 1) / window.scale120;
+  return static_cast<int>(std::clamp<long long>(units, 1, MaxWindowPixels));
+}
+
+// The pixels for the window's surface size and scale; whether they changed.
+bool UpdatePixels(const WaylandState& wl, PlatformWindow& window) {
+  const auto [width, viewWidth] = BoundedSide(wl, window, window.surfaceWidth);
+  const auto [height, viewHeight] = BoundedSide(wl, window, window.surfaceHeight);
+  const bool changed = width != window.width || height != window.height;
+  window.width = width;
+  window.height = height;
+  window.viewWidth = viewWidth;
+  window.viewHeight = viewHeight;
+  return changed;
+}
+
+// The scale the window's outputs want: the largest integer scale of those
+// it is on, the first output's before it is on one.
+int OutputsScale120(const WaylandState& wl, const PlatformWindow& window) {
+  if (wl.compositorVersion < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION || wl.outputs.empty())
+    return 120;
+  int scale = 0;
+  for (const auto& output : wl.outputs)
+    if (std::find(window.outputsOn.begin(), window.outputsOn.end(), output->name) !=
+        window.outputsOn.end())
+      scale = std::max(scale, output->scale);
+  return (scale > 0 ? scale : wl.outputs.front()->scale) * 120;
+}
 
 void Present(WaylandState& wl, PlatformWindow& window);
+
+// The window's size in pixels has changed under the kit (a configure, a new
+// scale): shown at once in buffers of that size, then the kit's to repaint.
+void ShowNewSize(WaylandState& wl, PlatformWindow& window, bool pixelsChanged) {
+  window.unshown = window.Whole();
+  Present(wl, window);
+  if (!pixelsChanged) return;
+  wl.news.push_back({window.id, WindowEventKind::Resized, window.width, window.height});
+  wl.news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
+}
+
+void CommitFrameSize(PlatformWindow& window);
+
+// A new scale for the window. A side of the window's own keeps its pixels,
+// and so the picture; one the compositor gave keeps its surface units.
+void Rescale(WaylandState& wl, PlatformWindow& window, int scale120) {
+  scale120 = std::clamp(scale120, 120, MaxScale120);
+  if (scale120 == window.scale120) return;
+  const int keptWidth = window.width, keptHeight = window.height;
+  const int surfaceWidth = window.surfaceWidth, surfaceHeight = window.surfaceHeight;
+  window.scale120 = scale120;
+  if (window.ownWidth) window.surfaceWidth = SurfaceUnits(window, keptWidth);
+  if (window.ownHeight) window.surfaceHeight = SurfaceUnits(window, keptHeight);
+  const bool pixelsChanged = UpdatePixels(wl, window);
+  if (!window.configured) return;
+  if (window.surfaceWidth != surfaceWidth || window.surfaceHeight != surfaceHeight)
+    CommitFrameSize(window);
+  ShowNewSize(wl, window, pixelsChanged);
+}
+
+// The outputs' scales or sizes changed: each window without a fractional
+// scale follows its outputs', and its bound.
+void RescaleAll(WaylandState& wl) {
+  for (PlatformWindow* window : wl.windows) {
+    if (!window->fractionalScale) Rescale(wl, *window, OutputsScale120(wl, *window));
+    if (window->configured && UpdatePixels(wl, *window)) ShowNewSize(wl, *window, true);
+  }
+}
+
+void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
+  WaylandState& wl = Wayland();
+  auto& window = *static_cast<PlatformWindow*>(data);
+  for (const auto& output : wl.outputs)
+    if (output->output == entered && std::find(window.outputsOn.begin(), window.outputsOn.end(),
+                                               output->name) == window.outputsOn.end())
+      window.outputsOn.push_back(output->name);
+  if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));
+}
+
+void SurfaceLeft(void* data, wl_surface*, wl_output* left) {
+  WaylandState& wl = Wayland();
+  auto& window = *static_cast<PlatformWindow*>(data);
+  for (const auto& output : wl.outputs)
+    if (output->output == left) std::erase(window.outputsOn, output->name);
+  if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));
+}
+
+constexpr wl_surface_listener SurfaceEvents{.enter = SurfaceEntered, .leave = SurfaceLeft};
+
+constexpr wp_fractional_scale_v1_listener FractionalScaleEvents{
+    .preferred_scale =
+        [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+          Rescale(Wayland(), *static_cast<PlatformWindow*>(data),
+                  static_cast<int>(std::min<std::uint32_t>(scale, MaxScale120)));
+        },
+};
+
+// --- Buffers ---
 
 // What waited for a buffer shows now. A window in the middle of its own
 // Present, reading the releases there, takes the buffer itself; any other
@@ -316,44 +547,49 @@ void DestroyBuffer(Buffer& buffer) {
   buffer = {};
 }
 
-// A white buffer of that size for the window, to be brought up to date all
-// over.
-bool MakeBuffer(WaylandState& wl, PlatformWindow& window, Buffer& buffer, int width, int height) {
-  DestroyBuffer(buffer);
-  const std::size_t stride = std::size_t(width) * 4;
-  const std::size_t bytes = stride * std::size_t(height);
+// Memory of that size, all of it allocated now: memory sized only would
+// fail later, as a SIGBUS on the first write to a page that cannot be had.
+int SharedMemory(std::size_t bytes) {
   const int file = memfd_create("vorlant-window", MFD_CLOEXEC);
-  if (file < 0) return false;
-  void* pixels = MAP_FAILED;
-  if (ftruncate(file, static_cast<off_t>(bytes)) == 0)
-    pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
-  if (pixels == MAP_FAILED) {
-    close(file);
-    return false;
-  }
+  if (file < 0) return -1;
+  int failure;
+  do failure = posix_fallocate(file, 0, static_cast<off_t>(bytes));
+  while (failure == EINTR);
+  if (failure == 0) return file;
+  close(file);
+  return -1;
+}
+
+// A white buffer of the window's size and scale, to be brought up to date
+// all over; memory that cannot be had ends the run.
+void MakeBuffer(WaylandState& wl, PlatformWindow& window, Buffer& buffer) {
+  DestroyBuffer(buffer);
+  const std::size_t stride = std::size_t(window.width) * 4;
+  const std::size_t bytes = stride * std::size_t(window.height);
+  const int file = SharedMemory(bytes);
+  if (file < 0) ScreenFailed(ScreenFault::NoMemory);
+  void* pixels = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
+  if (pixels == MAP_FAILED) ScreenFailed(ScreenFault::NoMemory);
   std::memset(pixels, 0xff, bytes);
   wl_shm_pool* pool = wl_shm_create_pool(wl.shm, file, static_cast<std::int32_t>(bytes));
-  buffer.buffer = wl_shm_pool_create_buffer(
-      pool, 0, width, height, static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
+  buffer.buffer =
+      wl_shm_pool_create_buffer(pool, 0, window.width, window.height,
+                                static_cast<std::int32_t>(stride), WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
   close(file);
   wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(buffer.buffer), wl.releases);
   wl_buffer_add_listener(buffer.buffer, &BufferEvents, &window);
   buffer.pixels = static_cast<std::uint32_t*>(pixels);
   buffer.bytes = bytes;
-  buffer.width = width;
-  buffer.height = height;
-  buffer.stale = {0, 0, width, height};
-  return true;
+  buffer.width = window.width;
+  buffer.height = window.height;
+  buffer.scale = BufferScale(window);
+  buffer.stale = {0, 0, window.width, window.height};
 }
 
-// A buffer's side for a window's side: never above the kit's largest, and a
-// whole number of surface units, as the compositor requires.
-int BufferSide(int pixels, int scale) { return std::min(pixels, MaxWindowPixels / scale * scale); }
-
 bool Fits(const Buffer& buffer, const PlatformWindow& window) {
-  return buffer.buffer && buffer.width == BufferSide(window.Width(), window.scale) &&
-         buffer.height == BufferSide(window.Height(), window.scale);
+  return buffer.buffer && buffer.width == window.width && buffer.height == window.height &&
+         buffer.scale == BufferScale(window);
 }
 
 // Reads what the compositor has sent so far, without waiting, and handles
@@ -390,10 +626,7 @@ Buffer* FreeBuffer(WaylandState& wl, PlatformWindow& window) {
   for (Buffer& outdated : window.buffers)
     if (!buffer && !Fits(outdated, window)) buffer = &outdated;
   if (!buffer) return nullptr;
-  if (!Fits(*buffer, window) &&
-      !MakeBuffer(wl, window, *buffer, BufferSide(window.Width(), window.scale),
-                  BufferSide(window.Height(), window.scale)))
-    return nullptr;
+  if (!Fits(*buffer, window)) MakeBuffer(wl, window, *buffer);
   return buffer;
 }
 
@@ -424,6 +657,8 @@ void Damage(const WaylandState& wl, const PlatformWindow& window, PixelRect area
 }
 
 // Shows what was painted and not shown yet, when a buffer is free for it.
+// The buffer's scale, or the viewport's size, goes with the buffer that
+// needs it, never before.
 void Present(WaylandState& wl, PlatformWindow& window) {
   if (window.unshown.IsEmpty()) return;
   window.presenting = true;
@@ -433,11 +668,21 @@ void Present(WaylandState& wl, PlatformWindow& window) {
   if (window.canvas) BringUpToDate(*buffer, *window.canvas);
   const PixelRect whole{0, 0, buffer->width, buffer->height};
   // A buffer of another size than the last changes the whole surface.
-  const bool sameSize = buffer->width == window.shownWidth && buffer->height == window.shownHeight;
+  const bool sameSize = buffer->width == window.shownWidth &&
+                        buffer->height == window.shownHeight && buffer->scale == window.shownScale;
+  if (buffer->scale != window.shownScale)
+    wl_surface_set_buffer_scale(window.surface, buffer->scale);
+  if (window.viewport &&
+      (window.viewWidth != window.shownViewWidth || window.viewHeight != window.shownViewHeight)) {
+    wp_viewport_set_destination(window.viewport, window.viewWidth, window.viewHeight);
+    window.shownViewWidth = window.viewWidth;
+    window.shownViewHeight = window.viewHeight;
+  }
   wl_surface_attach(window.surface, buffer->buffer, 0, 0);
   Damage(wl, window, sameSize ? Intersection(window.unshown, whole) : whole);
   window.shownWidth = buffer->width;
   window.shownHeight = buffer->height;
+  window.shownScale = buffer->scale;
   wl_surface_commit(window.surface);
   buffer->held = true;
   window.unshown = {};
@@ -450,29 +695,33 @@ struct SurfaceSize {
   int height;
 };
 
-// The size a configure offers; none: the compositor leaves it to the
-// window, which keeps its own.
-SurfaceSize ChosenSize(const PlatformWindow& window, int width, int height) {
-  if (width <= 0 || height <= 0) return {window.surfaceWidth, window.surfaceHeight};
-  return {width, height};
+// The size a configure offers, side by side; 0: the compositor leaves that
+// side to the window, which keeps its own.
+SurfaceSize ChosenSize(PlatformWindow& window, int width, int height) {
+  window.ownWidth = width <= 0;
+  window.ownHeight = height <= 0;
+  return {window.ownWidth ? window.surfaceWidth : std::min(width, MaxWindowPixels),
+          window.ownHeight ? window.surfaceHeight : std::min(height, MaxWindowPixels)};
 }
 
-// The compositor's configure of that size has been acknowledged. A new size
-// is the kit's to repaint, which brings the commit, in buffers of that size;
-// the same one commits the picture as it is.
+// The compositor's configure of that size has been acknowledged: it is
+// committed at once, as a tiling compositor waits for that commit before it
+// shows any window anew. A new size goes in buffers of that size, and is the
+// kit's to repaint. The first configure's commit is the opening's.
 void Configured(PlatformWindow& window, SurfaceSize size) {
-  const bool resized = window.configured &&
-                       (size.width != window.surfaceWidth || size.height != window.surfaceHeight);
+  WaylandState& wl = Wayland();
+  const bool resized = size.width != window.surfaceWidth || size.height != window.surfaceHeight;
   window.surfaceWidth = size.width;
   window.surfaceHeight = size.height;
-  if (resized) {
-    std::vector<WindowEvent>& news = Wayland().news;
-    news.push_back({window.id, WindowEventKind::Resized, window.Width(), window.Height()});
-    news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
-  } else if (window.configured) {
-    wl_surface_commit(window.surface);
+  const bool pixelsChanged = UpdatePixels(wl, window);
+  if (!window.configured) {
+    window.configured = true;
+    return;
   }
-  window.configured = true;
+  if (resized || pixelsChanged)
+    ShowNewSize(wl, window, pixelsChanged);
+  else
+    wl_surface_commit(window.surface);
 }
 
 void CloseAsked(const PlatformWindow& window) {
@@ -543,6 +792,14 @@ void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuratio
   Configured(window, size);
 }
 
+// A size the window chose itself, for the frame drawn around it.
+void CommitFrameSize(PlatformWindow& window) {
+  if (!window.frame) return;
+  libdecor_state* state = libdecor_state_new(window.surfaceWidth, window.surfaceHeight);
+  libdecor_frame_commit(window.frame, state, nullptr);
+  libdecor_state_free(state);
+}
+
 // The decorations changed, in subsurfaces that show with the window's commit.
 void CommitAsked(libdecor_frame*, void* data) {
   wl_surface_commit(static_cast<PlatformWindow*>(data)->surface);
@@ -571,19 +828,77 @@ bool MakeFrame(WaylandState& wl, PlatformWindow& window, const std::string& titl
   return true;
 }
 
-// --- Opening and closing ---
+// --- Waiting ---
 
-// Surface units for a side in pixels, rounded up.
-int SurfaceUnits(int pixels, int scale) { return std::max(1, (pixels + scale - 1) / scale); }
-
-int WindowScale(const WaylandState& wl) {
-  if (wl.compositorVersion < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION || wl.outputs.empty())
-    return 1;
-  return wl.outputs.front()->scale;
+// Handles the events read so far: the releases first, which show what
+// waited for them, then the rest; how many there were.
+int DispatchQueued(WaylandState& wl) {
+  const int released = wl_display_dispatch_queue_pending(wl.display, wl.releases);
+  const int others = released < 0 ? -1 : wl_display_dispatch_pending(wl.display);
+  if (others < 0) ScreenLost();
+  return released + others;
 }
+
+// Sleeps until the compositor sends something, or until what is still to be
+// sent can go, or the timeout (-1: none) has passed, and reads it; a
+// compositor that has hung up ends the program before anything reads from
+// the connection.
+void WaitAndRead(WaylandState& wl, int timeoutMs) {
+  if (wl_display_prepare_read(wl.display) != 0) return;  // events are queued already
+  const bool unsent = wl_display_flush(wl.display) < 0;
+  if (unsent && errno != EAGAIN) ScreenLost();
+  pollfd socket{wl_display_get_fd(wl.display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)),
+                0};
+  const int ready = poll(&socket, 1, timeoutMs);
+  if (ready > 0 && (socket.revents & Broken)) ScreenLost();
+  if (ready > 0 && (socket.revents & POLLIN)) {
+    if (wl_display_read_events(wl.display) < 0) ScreenLost();
+  } else {
+    wl_display_cancel_read(wl.display);  // a signal, room to send, or the timeout
+  }
+}
+
+// Handles what has come, or else waits for more, until the deadline at most.
+void DispatchUntil(WaylandState& wl, Clock::time_point deadline) {
+  if (DispatchQueued(wl) > 0) return;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (left <= 0) return;
+  WaitAndRead(wl, static_cast<int>(std::min<long long>(left, INT_MAX)));
+  DispatchQueued(wl);
+}
+
+// libdecor's plugin may keep work of its own (GTK's main loop); it must never
+// be the first to find the connection gone.
+void DispatchDecorations(WaylandState& wl) {
+  if (!wl.frames) return;
+  if (ConnectionLost(wl.display)) ScreenLost();
+  if (libdecor_dispatch(wl.frames, 0) < 0 && ConnectionLost(wl.display)) ScreenLost();
+}
+
+void ReportNews(WaylandState& wl) {
+  std::vector<WindowEvent> news;
+  news.swap(wl.news);
+  for (const WindowEvent& event : news) KitWindowEvent(event);
+}
+
+bool DispatchEvents(int&) {
+  WaylandState& wl = Wayland();
+  // What was read meanwhile (while painting, or by libdecor) comes first.
+  if (DispatchQueued(wl) == 0 && wl.news.empty()) WaitAndRead(wl, -1);
+  DispatchQueued(wl);
+  DispatchDecorations(wl);
+  ReportNews(wl);
+  return true;
+}
+
+// --- Opening and closing ---
 
 // What was made from an object goes before it, as the protocol wants.
 void DestroyWindow(PlatformWindow* window) {
+  std::erase(Wayland().windows, window);
+  if (window->firstFrame) wl_callback_destroy(window->firstFrame);
+  if (window->fractionalScale) wp_fractional_scale_v1_destroy(window->fractionalScale);
+  if (window->viewport) wp_viewport_destroy(window->viewport);
   if (window->decoration) zxdg_toplevel_decoration_v1_destroy(window->decoration);
   if (window->toplevel) xdg_toplevel_destroy(window->toplevel);
   if (window->shellSurface) xdg_surface_destroy(window->shellSurface);
@@ -593,9 +908,18 @@ void DestroyWindow(PlatformWindow* window) {
   delete window;
 }
 
-// A tiling compositor makes room for a new window by resizing the others:
-// their new sizes reach the kit at once, before it lays out their plots. A
-// close waits for the loop.
+void FirstFrameShown(void* data, wl_callback* callback, std::uint32_t) {
+  auto& window = *static_cast<PlatformWindow*>(data);
+  wl_callback_destroy(callback);
+  window.firstFrame = nullptr;
+  window.shown = true;
+}
+
+constexpr wl_callback_listener FirstFrameEvents{.done = FirstFrameShown};
+
+// The news of other windows while one opens: a tiling compositor makes room
+// for the new window by resizing the others, and their new sizes reach the
+// kit at once, before it lays out their plots. A close waits for the loop.
 void HandOverNewSizes(WaylandState& wl) {
   std::vector<WindowEvent> sizes;
   std::erase_if(wl.news, [&sizes](const WindowEvent& event) {
@@ -608,32 +932,46 @@ void HandOverNewSizes(WaylandState& wl) {
 
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   WaylandState& wl = Wayland();
-  const int scale = WindowScale(wl);
-  auto* window = new PlatformWindow{.id = ++wl.lastId,
-                                    .scale = scale,
-                                    .surfaceWidth = SurfaceUnits(placement.width, scale),
-                                    .surfaceHeight = SurfaceUnits(placement.height, scale)};
+  auto* window = new PlatformWindow;
+  window->id = ++wl.lastId;
+  window->scale120 = OutputsScale120(wl, *window);
+  window->surfaceWidth = SurfaceUnits(*window, placement.width);
+  window->surfaceHeight = SurfaceUnits(*window, placement.height);
+  UpdatePixels(wl, *window);
   window->surface = wl_compositor_create_surface(wl.compositor);
-  if (scale > 1) wl_surface_set_buffer_scale(window->surface, scale);
+  wl_surface_add_listener(window->surface, &SurfaceEvents, window);
+  wl.windows.push_back(window);
+  if (wl.fractionalScales) {
+    window->viewport = wp_viewporter_get_viewport(wl.viewporter, window->surface);
+    window->fractionalScale =
+        wp_fractional_scale_manager_v1_get_fractional_scale(wl.fractionalScales, window->surface);
+    wp_fractional_scale_v1_add_listener(window->fractionalScale, &FractionalScaleEvents, window);
+    UpdatePixels(wl, *window);  // a viewport's buffers are in pixels, not units
+  }
   // libdecor is started only where the compositor offers no decorations.
   if (!(wl.frames ? MakeFrame(wl, *window, title) : MakeToplevel(wl, *window, title))) {
     DestroyWindow(window);
     return {};
   }
-  // The first configure gives the window its size; nothing shows before it.
-  while (!window->configured)
-    if (wl_display_roundtrip(wl.display) < 0) ScreenLost();
+  const auto configureBy = Clock::now() + ConfigureLimit;
+  while (!window->configured) {
+    if (Clock::now() >= configureBy) ScreenFailed(ScreenFault::WindowNotShown);
+    DispatchUntil(wl, configureBy);
+  }
+  window->firstFrame = wl_surface_frame(window->surface);
+  wl_callback_add_listener(window->firstFrame, &FirstFrameEvents, window);
   window->unshown = window->Whole();  // white until the kit's first paint
   Present(wl, *window);
-  // A tiling compositor sizes a window once it shows it (sway's tile); wlroots
-  // sends that configure after the round trip that shows it, so two.
-  for (int trip = 0; trip < 2; ++trip) {
-    if (wl_display_roundtrip(wl.display) < 0) ScreenLost();
-    std::erase_if(wl.news,
-                  [window](const WindowEvent& event) { return event.window == window->id; });
-    HandOverNewSizes(wl);
-  }
-  return {window, window->id, window->Width(), window->Height()};
+  // What the compositor does before it first shows the window settles its
+  // size: a tiling compositor's tile, a scale of the output it goes on.
+  const auto showingBy = Clock::now() + ShowingLimit;
+  while (!window->shown && Clock::now() < showingBy) DispatchUntil(wl, showingBy);
+  // The kit has the window's size from here; a close waits for the loop.
+  std::erase_if(wl.news, [window](const WindowEvent& event) {
+    return event.window == window->id && event.kind != WindowEventKind::CloseAsked;
+  });
+  HandOverNewSizes(wl);
+  return {window, window->id, window->width, window->height};
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
@@ -655,65 +993,14 @@ void Flush() {
   if (wl_display_flush(Wayland().display) < 0 && errno != EAGAIN) ScreenLost();
 }
 
-// --- Waiting ---
-
-// Handles the events read so far: the releases first, which show what
-// waited for them, then the rest; how many there were.
-int DispatchQueued(WaylandState& wl) {
-  const int released = wl_display_dispatch_queue_pending(wl.display, wl.releases);
-  const int others = released < 0 ? -1 : wl_display_dispatch_pending(wl.display);
-  if (others < 0) ScreenLost();
-  return released + others;
-}
-
-// Sleeps until the compositor sends something, or until what is still to be
-// sent can go, and reads it; a compositor that has hung up ends the program
-// before anything reads from the connection.
-void WaitAndRead(WaylandState& wl) {
-  if (wl_display_prepare_read(wl.display) != 0) return;  // events are queued already
-  const bool unsent = wl_display_flush(wl.display) < 0;
-  if (unsent && errno != EAGAIN) ScreenLost();
-  pollfd socket{wl_display_get_fd(wl.display), static_cast<short>(POLLIN | (unsent ? POLLOUT : 0)),
-                0};
-  const int ready = poll(&socket, 1, -1);
-  if (ready > 0 && (socket.revents & Broken)) ScreenLost();
-  if (ready > 0 && (socket.revents & POLLIN)) {
-    if (wl_display_read_events(wl.display) < 0) ScreenLost();
-  } else {
-    wl_display_cancel_read(wl.display);  // a signal, or room to send
-  }
-}
-
-// libdecor's plugin may keep work of its own (GTK's main loop); it must never
-// be the first to find the connection gone.
-void DispatchDecorations(WaylandState& wl) {
-  if (!wl.frames) return;
-  if (ConnectionLost(wl.display)) ScreenLost();
-  if (libdecor_dispatch(wl.frames, 0) < 0 && ConnectionLost(wl.display)) ScreenLost();
-}
-
-void ReportNews(WaylandState& wl) {
-  std::vector<WindowEvent> news;
-  news.swap(wl.news);
-  for (const WindowEvent& event : news) KitWindowEvent(event);
-}
-
-bool DispatchEvents(int&) {
-  WaylandState& wl = Wayland();
-  // What was read meanwhile (while painting, or by libdecor) comes first.
-  if (DispatchQueued(wl) == 0 && wl.news.empty()) WaitAndRead(wl);
-  DispatchQueued(wl);
-  DispatchDecorations(wl);
-  ReportNews(wl);
-  return true;
-}
-
 void Stop() {
   WaylandState& wl = Wayland();
   if (!wl.display) return;
   if (wl.frames) libdecor_unref(wl.frames);
   if (wl.decorations) zxdg_decoration_manager_v1_destroy(wl.decorations);
   if (wl.shell) xdg_wm_base_destroy(wl.shell);
+  if (wl.fractionalScales) wp_fractional_scale_manager_v1_destroy(wl.fractionalScales);
+  if (wl.viewporter) wp_viewporter_destroy(wl.viewporter);
   for (auto& output : wl.outputs) ReleaseOutput(*output);
   if (wl.shm) wl_shm_destroy(wl.shm);
   if (wl.compositor) wl_compositor_destroy(wl.compositor);

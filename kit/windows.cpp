@@ -142,6 +142,12 @@ void ScreenLost() {
   _exit(1);
 }
 
+void ScreenFailed(ScreenFault fault) {
+  const std::string text = FaultText(Kit().screen, fault);
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, text.data(), text.size());
+  _exit(1);
+}
+
 SimpleWindow::SimpleWindow(std::string title, float widthCm, float heightCm, Position position)
     : title_(std::move(title)), widthCm_(widthCm), heightCm_(heightCm), position_(position) {}
 

@@ -143,14 +143,18 @@ class DesktopChecks(ProgramTest):
         window, shown, model = view.shown(asked, 2, lambda window: scanned_model(
             histogram, 0.1, *view.layout_cm(window, 10, 10), view.ppcm()))
         self.check_title(desktop, 2)
+        self.check_picture(window, shown, model)
+        self.check_placement(view, window, asked, shown, model)
+        # A tiling desktop splits the screen between the two windows before
+        # either plot is laid out: the series plot fills its half too.
+        series_layout = (20, 10)
         if self.row.placement == TILE:
-            with self.subTest("picture and placement"):
-                self.skipTest("sway tiles both windows anew some 0.2 s after the second one "
-                              "shows, when the plots are laid out already; a plot is not laid "
-                              "out again")
-        else:
-            self.check_picture(window, shown, model)
-            self.check_placement(view, window, asked, shown, model)
+            older = desktop.windows(TITLE)[-1]
+            series_layout = view.layout_cm(older, 20, 10)
+            with self.subTest("series plot in its tile"):
+                tip_model = scanned_model(points, 0.1, *series_layout, view.ppcm())
+                older_shown = desktop.grab().crop(older.area[2], older.area[3], *older.area[:2])
+                self.assertEqual(tip_model.mismatches(older_shown)[:20], [])
         self.skip_unless(self.row.close)
         desktop.close(window)
 
@@ -158,7 +162,7 @@ class DesktopChecks(ProgramTest):
         # whole picture, and the program, woken by the close and asleep
         # again, runs on.
         window, shown, model = view.shown(view.asked(20, 10), 1, lambda window: scanned_model(
-            points, 0.1, *view.layout_cm(window, 20, 10), view.ppcm()))
+            points, 0.1, *series_layout, view.ppcm()))
         self.check_picture(window, shown, model)
         programs.wait_until_quiet(program.process.pid)
         self.assertIsNone(program.process.poll(), "ended with a window open")
