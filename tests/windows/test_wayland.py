@@ -1,0 +1,94 @@
+"""The Wayland backend against a compositor of the tests' own
+(fake_compositor.py), for what no real compositor can be made to do:
+configure never, one side only or at absurd sizes, close a window while it
+opens, ping; and for what the program must do with every configure and
+every buffer."""
+
+import time
+import unittest
+
+from desktops import base_environment
+from fake_compositor import FakeCompositor
+from plot_model import series_model
+from programs import CLOSING_LINE, ProgramTest, series_expected, wait_until_quiet
+
+WAYLAND = "il desktop Wayland indicato da WAYLAND_DISPLAY"
+
+
+class AgainstAFakeCompositor(ProgramTest):
+    def fake(self, **behaviour):
+        fake = FakeCompositor(**behaviour)
+        self.addCleanup(fake.stop)
+        return fake
+
+    def series(self, fake):
+        program = self.start("series", fake.env(base_environment()))
+        program.type("3.7\n")
+        return program
+
+    def test_a_window_never_configured_ends_the_run_with_one_line(self):
+        fake = self.fake(first_configure=lambda fake, window: None)
+        started = time.monotonic()
+        code, _, errors = self.series(fake).finish(timeout=20)
+        self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} non "
+                                             "mostra la finestra\n"))
+        self.assertLess(time.monotonic() - started, 15)
+
+    def test_a_compositor_lacking_a_global_is_named(self):
+        for lacking, words in (("wl_shm", "wl_shm"), ("xdg_wm_base", "xdg_wm_base"),
+                               (("wl_shm", "xdg_wm_base"), "wl_shm e xdg_wm_base")):
+            with self.subTest(lacking=lacking):
+                offered = [g for g in ("wl_compositor", "wl_shm", "xdg_wm_base",
+                                       "zxdg_decoration_manager_v1", "wl_output")
+                           if g not in lacking]
+                code, _, errors = self.series(self.fake(offered=offered)).finish()
+                self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} "
+                                                     f"non offre {words}\n"))
+
+    def test_a_close_while_the_window_opens_ends_the_run(self):
+        def configure_and_close(fake, window):
+            fake.configure(window)
+            fake.close(window)
+
+        fake = self.fake(first_configure=configure_and_close)
+        expected, _ = series_expected(3.7)
+        self.assertEqual(self.series(fake).finish(), (0, expected, ""))
+
+    def test_the_plot_is_laid_out_in_the_size_configured_before_the_window_shows(self):
+        # (width, height) configured once the window has its first buffer,
+        # and the drawing area it must have then: a side of 0 is the
+        # window's own; no side is longer than the output's longer one
+        # (1024 x 768: 1024, as a quarter turn would make it upright).
+        cases = (((900, 0), (900, 350)), ((0, 500), (700, 500)), ((800, 400), (800, 400)),
+                 ((2**31 - 1, 2**31 - 1), (1024, 1024)), ((-5, 40000), (700, 1024)))
+        for offered, area in cases:
+            with self.subTest(offered=offered):
+                fake = self.fake(mapped=lambda fake, window: fake.configure(window, *offered))
+                program = self.series(fake)
+                program.read_until(CLOSING_LINE)
+                wait_until_quiet(program.process.pid)
+                self.assertEqual(fake.commits[-1][:2], area)
+                self.assertEqual(fake.acks, fake.sent, "every configure acknowledged")
+                program.kill()
+
+    def test_every_configure_is_acknowledged_and_the_last_buffer_is_the_whole_picture(self):
+        def reconfigure_and_ping(fake, window):
+            fake.configure(window)
+            fake.configure(window, 700, 350)
+            fake.pinged = fake.ping()
+
+        _, points = series_expected(3.7)
+        for keep_first in (False, True):
+            with self.subTest(keep_first=keep_first):
+                fake = self.fake(mapped=reconfigure_and_ping, keep_first=keep_first)
+                program = self.series(fake)
+                program.read_until(CLOSING_LINE)
+                wait_until_quiet(program.process.pid)
+                self.assertEqual(fake.acks, fake.sent)
+                self.assertIn(fake.pinged, fake.pongs, "the ping answered")
+                self.assertEqual(series_model(points).mismatches(fake.last_picture())[:20], [])
+                program.kill()
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
