@@ -140,6 +140,21 @@ TEST_F(OnTheNullScreen, ASizeWhileMinimisedIsNotRecorded) {
   EXPECT_EQ(RunEventLoop(), NullScriptEnded);
   EXPECT_FLOAT_EQ(first.GetWidth(), 20);
   EXPECT_FLOAT_EQ(first.GetHeight(), 10);
+  // Restored, the window's sizes count again.
+  TheNullScreen().script = {{{1, Kind::Resized, 350, 210}}};
+  EXPECT_EQ(RunEventLoop(), NullScriptEnded);
+  EXPECT_FLOAT_EQ(first.GetWidth(), 10);
+  EXPECT_FLOAT_EQ(first.GetHeight(), 6);
+}
+
+// A size comes alone where the system loses nothing (a tile made smaller).
+TEST_F(OnTheNullScreen, ASizeAloneIsRecorded) {
+  Open(1);
+  TheNullScreen().script = {{{1, Kind::Resized, 508, 739}}};
+  EXPECT_EQ(RunEventLoop(), NullScriptEnded);
+  EXPECT_FLOAT_EQ(first.GetWidth(), 508.0f / 35);
+  EXPECT_FLOAT_EQ(first.GetHeight(), 739.0f / 35);
+  EXPECT_TRUE(TheNullScreen().paints.empty());
 }
 
 TEST_F(OnTheNullScreen, ANewSizeIsTheLayoutsAndThePictureIsKept) {
