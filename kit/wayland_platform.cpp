@@ -21,10 +21,12 @@
 //   loads, one line on standard error says what the windows lack;
 // - opening: the first configure gives the size; nothing shows before it,
 //   and a compositor that sends none within 5 s ends the run. The size the
-//   kit lays out is the one the window has when the compositor first shows
-//   it (the first frame's callback): a tiling compositor's tile comes before
-//   that, after as many round trips as it takes; a window never shown (on a
-//   hidden workspace) is laid out after 1 s in the size it has then;
+//   kit lays out is the one the window has when the compositor first puts
+//   it on an output (wl_surface.enter), or first shows a size it gave both
+//   sides of (cage tells no output): a tiling compositor's tile comes before
+//   that, after as many round trips as it takes (sway shows a window's first
+//   frame before); a window never shown (a hidden workspace) is laid out
+//   after 1 s in the size it has then;
 // - sizes: the kit's are pixels; a surface is that divided by its scale.
 //   The scale is the compositor's preferred fractional one where it offers
 //   wp_fractional_scale_v1 with wp_viewporter (the buffer in the output's own
@@ -120,8 +122,9 @@ struct PlatformWindow {
   // ... or else libdecor's frame.
   libdecor_frame* frame = nullptr;
   bool configured = false;
-  wl_callback* firstFrame = nullptr;  // until the compositor first shows the window
+  // The compositor has put it on an output, or shown a size it gave it.
   bool shown = false;
+  wl_callback* sizeShown = nullptr;  // the frame of a size the compositor gave
   bool presenting = false;  // in Present, which takes the releases it reads itself
   std::array<Buffer, 2> buffers{};
   PixelRect unshown{};  // painted, waiting for a buffer
@@ -504,6 +507,7 @@ void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
     if (output->output == entered && std::find(window.outputsOn.begin(), window.outputsOn.end(),
                                                output->name) == window.outputsOn.end())
       window.outputsOn.push_back(output->name);
+  window.shown = true;
   if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));
 }
 
@@ -704,6 +708,23 @@ SurfaceSize ChosenSize(PlatformWindow& window, int width, int height) {
           window.ownHeight ? window.surfaceHeight : std::min(height, MaxWindowPixels)};
 }
 
+void SizeShown(void* data, wl_callback* callback, std::uint32_t) {
+  auto& window = *static_cast<PlatformWindow*>(data);
+  wl_callback_destroy(callback);
+  window.sizeShown = nullptr;
+  window.shown = true;
+}
+
+constexpr wl_callback_listener SizeShownEvents{.done = SizeShown};
+
+// A window not shown yet that the compositor gives a size (cage, which
+// tells no output, fills its screen so) is shown once that size is.
+void AwaitSizeShown(PlatformWindow& window) {
+  if (window.shown || window.sizeShown || window.ownWidth || window.ownHeight) return;
+  window.sizeShown = wl_surface_frame(window.surface);
+  wl_callback_add_listener(window.sizeShown, &SizeShownEvents, &window);
+}
+
 // The compositor's configure of that size has been acknowledged: it is
 // committed at once, as a tiling compositor waits for that commit before it
 // shows any window anew. A new size goes in buffers of that size, and is the
@@ -718,6 +739,7 @@ void Configured(PlatformWindow& window, SurfaceSize size) {
     window.configured = true;
     return;
   }
+  AwaitSizeShown(window);
   if (resized || pixelsChanged)
     ShowNewSize(wl, window, pixelsChanged);
   else
@@ -896,7 +918,7 @@ bool DispatchEvents(int&) {
 // What was made from an object goes before it, as the protocol wants.
 void DestroyWindow(PlatformWindow* window) {
   std::erase(Wayland().windows, window);
-  if (window->firstFrame) wl_callback_destroy(window->firstFrame);
+  if (window->sizeShown) wl_callback_destroy(window->sizeShown);
   if (window->fractionalScale) wp_fractional_scale_v1_destroy(window->fractionalScale);
   if (window->viewport) wp_viewport_destroy(window->viewport);
   if (window->decoration) zxdg_toplevel_decoration_v1_destroy(window->decoration);
@@ -907,15 +929,6 @@ void DestroyWindow(PlatformWindow* window) {
   wl_surface_destroy(window->surface);
   delete window;
 }
-
-void FirstFrameShown(void* data, wl_callback* callback, std::uint32_t) {
-  auto& window = *static_cast<PlatformWindow*>(data);
-  wl_callback_destroy(callback);
-  window.firstFrame = nullptr;
-  window.shown = true;
-}
-
-constexpr wl_callback_listener FirstFrameEvents{.done = FirstFrameShown};
 
 // The news of other windows while one opens: a tiling compositor makes room
 // for the new window by resizing the others, and their new sizes reach the
@@ -958,12 +971,11 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
     if (Clock::now() >= configureBy) ScreenFailed(ScreenFault::WindowNotShown);
     DispatchUntil(wl, configureBy);
   }
-  window->firstFrame = wl_surface_frame(window->surface);
-  wl_callback_add_listener(window->firstFrame, &FirstFrameEvents, window);
   window->unshown = window->Whole();  // white until the kit's first paint
   Present(wl, *window);
-  // What the compositor does before it first shows the window settles its
-  // size: a tiling compositor's tile, a scale of the output it goes on.
+  // What the compositor does before it puts the window on an output settles
+  // its size: a tiling compositor's tile (sway sends the window's first frame
+  // before that), the scale of the output.
   const auto showingBy = Clock::now() + ShowingLimit;
   while (!window->shown && Clock::now() < showingBy) DispatchUntil(wl, showingBy);
   // The kit has the window's size from here; a close waits for the loop.

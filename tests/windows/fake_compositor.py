@@ -278,6 +278,7 @@ class FakeCompositor:
             if not window.mapped:
                 window.mapped = True
                 self.mapped(self, window)
+                self.send(surface, 0, ("o", self.output))  # enter: on the output now
         for callback in window.frames:
             self.send(callback, 0, ("u", int(time.monotonic() * 1000) & 0xffffffff))
             self.send(1, 1, ("u", callback))
