@@ -125,7 +125,7 @@ struct PlatformWindow {
   // The compositor has put it on an output, or shown a size it gave it.
   bool shown = false;
   wl_callback* sizeShown = nullptr;  // the frame of a size the compositor gave
-  bool presenting = false;  // in Present, which takes the releases it reads itself
+  bool presenting = false;           // in Present, which takes the releases it reads itself
   std::array<Buffer, 2> buffers{};
   PixelRect unshown{};  // painted, waiting for a buffer
   int shownWidth = 0;   // the last buffer attached
