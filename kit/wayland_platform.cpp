@@ -71,10 +71,12 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -316,20 +318,61 @@ bool DecorationPluginLoaded() {
              nullptr) != 0;
 }
 
-void SayNoTitleBars() {
-  constexpr std::string_view text =
-      "attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca un "
-      "plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
-      "libdecor-0-plugin-1-gtk)\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, text.data(), text.size());
+void WriteErrors(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// What a call writes on standard error, held back (64 KiB at most, a pipe's
+// room) so that the kit can tell it otherwise.
+template <typename Call>
+std::string ErrorsOf(Call call) {
+  int pipeEnds[2];
+  if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+    call();
+    return {};
+  }
+  std::fflush(stderr);
+  const int kept = dup(STDERR_FILENO);
+  dup2(pipeEnds[1], STDERR_FILENO);
+  close(pipeEnds[1]);
+  call();
+  std::fflush(stderr);
+  dup2(kept, STDERR_FILENO);
+  close(kept);
+  std::string text;
+  char chunk[4096];
+  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
+  close(pipeEnds[0]);
+  return text;
+}
+
+// libdecor without a plugin says so in words of its own, and the windows
+// have no title bar and no close button: the kit says that in one line of
+// its own instead, with the package to install.
+void StartDecorations(WaylandState& wl) {
+  std::string errors =
+      ErrorsOf([&wl] { wl.frames = libdecor_new(wl.display, DecorationEvents()); });
+  if (wl.frames && !DecorationPluginLoaded()) {
+    constexpr std::string_view own = "No plugins found, falling back on no decorations\n";
+    if (const auto at = errors.find(own); at != std::string::npos) errors.erase(at, own.size());
+    errors +=
+        "attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca un "
+        "plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
+        "libdecor-0-plugin-1-gtk)\n";
+  }
+  WriteErrors(errors);
 }
 
 // The kit makes toplevels itself where the compositor offers decorations;
 // libdecor, elsewhere.
 bool StartWindows(WaylandState& wl) {
   if (!wl.decorationsName) {
-    wl.frames = libdecor_new(wl.display, DecorationEvents());
-    if (wl.frames && !DecorationPluginLoaded()) SayNoTitleBars();
+    StartDecorations(wl);
     return wl.frames != nullptr;
   }
   wl.shell = static_cast<xdg_wm_base*>(

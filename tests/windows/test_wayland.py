@@ -4,9 +4,12 @@ configure never, one side only or at absurd sizes, close a window while it
 opens, ping; and for what the program must do with every configure and
 every buffer."""
 
+import signal
+import tempfile
 import time
 import unittest
 
+import desktops
 from desktops import base_environment
 from fake_compositor import FakeCompositor
 from plot_model import series_model
@@ -88,6 +91,30 @@ class AgainstAFakeCompositor(ProgramTest):
                 self.assertIn(fake.pinged, fake.pongs, "the ping answered")
                 self.assertEqual(series_model(points).mismatches(fake.last_picture())[:20], [])
                 program.kill()
+
+
+class WithoutATitleBarPlugin(ProgramTest):
+    def test_one_line_says_what_the_windows_lack_and_the_program_runs_on(self):
+        try:
+            desktop = desktops.ROWS["weston-headless"].start()
+        except desktops.DesktopUnavailable as reason:
+            self.skipTest(f"weston: {reason}")
+        self.addCleanup(desktop.stop)
+        plugins = tempfile.TemporaryDirectory(prefix="vorlant-no-plugins-")
+        self.addCleanup(plugins.cleanup)
+        program = self.start("series", dict(desktop.env(), LIBDECOR_PLUGIN_DIR=plugins.name),
+                             desktop.bin_dir, **desktop.run_options())
+        program.type("3.7\n")
+        expected, _ = series_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        wait_until_quiet(program.process.pid)
+        self.assertIsNone(program.process.poll(), "ended with its window open")
+        program.process.send_signal(signal.SIGINT)
+        self.assertEqual(program.finish(), (
+            -signal.SIGINT, expected,
+            "attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
+            "un plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
+            "libdecor-0-plugin-1-gtk)\n"))
 
 
 if __name__ == "__main__":
