@@ -4,6 +4,7 @@ configure never, one side only or at absurd sizes, close a window while it
 opens, ping; and for what the program must do with every configure and
 every buffer."""
 
+import os
 import signal
 import tempfile
 import time
@@ -47,6 +48,15 @@ class AgainstAFakeCompositor(ProgramTest):
                 code, _, errors = self.series(self.fake(offered=offered)).finish()
                 self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} "
                                                      f"non offre {words}\n"))
+
+    def test_shared_memory_that_cannot_be_had_ends_the_run_with_one_line(self):
+        fake = self.fake()
+        program = self.start("series", fake.env(dict(
+            base_environment(), LD_PRELOAD=os.environ["VORLANT_NO_SHARED_MEMORY"])))
+        program.type("3.7\n")
+        code, _, errors = program.finish()
+        self.assertEqual((code, errors), (1, "impossibile continuare: manca la memoria per il "
+                                             "disegno della finestra\n"))
 
     def test_a_close_while_the_window_opens_ends_the_run(self):
         def configure_and_close(fake, window):
