@@ -48,10 +48,17 @@ REQUESTS = {
     "zxdg_decoration_manager_v1": [("destroy", []), ("get_toplevel_decoration",
                                                      ["n:zxdg_toplevel_decoration_v1", "o"])],
     "zxdg_toplevel_decoration_v1": [("destroy", []), ("set_mode", ["u"]), ("unset_mode", [])],
+    "wp_viewporter": [("destroy", []), ("get_viewport", ["n:wp_viewport", "o"])],
+    "wp_viewport": [("destroy", []), ("set_source", list("iiii")),
+                    ("set_destination", list("ii"))],
+    "wp_fractional_scale_manager_v1": [("destroy", []), ("get_fractional_scale",
+                                                         ["n:wp_fractional_scale_v1", "o"])],
+    "wp_fractional_scale_v1": [("destroy", [])],
 }
 
 GLOBALS = {"wl_compositor": 4, "wl_shm": 1, "xdg_wm_base": 1, "zxdg_decoration_manager_v1": 1,
-           "wl_output": 3}
+           "wl_output": 3, "wp_viewporter": 1, "wp_fractional_scale_manager_v1": 1}
+BASIC = ("wl_compositor", "wl_shm", "xdg_wm_base", "zxdg_decoration_manager_v1", "wl_output")
 
 
 class Window:
@@ -66,6 +73,9 @@ class Window:
         self.pending_buffer = None
         self.buffer = None  # the one committed last
         self.frames = []
+        self.scale = 1
+        self.destination = None  # the viewport's
+        self.fractional = None
 
 
 class FakeCompositor:
@@ -77,8 +87,7 @@ class FakeCompositor:
     buffer's pixels may, where by default a buffer is released when the next
     one is committed."""
 
-    def __init__(self, offered=tuple(GLOBALS), first_configure=None, mapped=None,
-                 keep_first=False):
+    def __init__(self, offered=BASIC, first_configure=None, mapped=None, keep_first=False):
         self.runtime_dir = private_runtime_dir()
         self.name = "wayland-fake"
         self.offered = offered
@@ -273,7 +282,7 @@ class FakeCompositor:
                 self.send(window.buffer, 0)  # the earlier one is released
             window.buffer, window.pending_buffer = window.pending_buffer, None
             pool, offset, width, height, stride = self.objects[window.buffer][1]
-            self.commits.append((width, height, getattr(window, "scale", 1)))
+            self.commits.append((width, height, window.scale, window.destination))
             self.last_buffer = (pool, offset, width, height, stride)
             if not window.mapped:
                 window.mapped = True
@@ -283,6 +292,18 @@ class FakeCompositor:
             self.send(callback, 0, ("u", int(time.monotonic() * 1000) & 0xffffffff))
             self.send(1, 1, ("u", callback))
         window.frames = []
+
+    def _wp_viewporter_get_viewport(self, _, new, surface):
+        self.objects[new] = ("wp_viewport", self.windows[surface])
+
+    def _wp_viewport_set_destination(self, viewport, width, height):
+        self.objects[viewport][1].destination = (width, height)
+
+    def _wp_fractional_scale_manager_v1_get_fractional_scale(self, _, new, surface):
+        self.windows[surface].fractional = new
+
+    def prefer_scale(self, window, scale120):
+        self.send(window.fractional, 0, ("u", scale120))
 
     def _xdg_wm_base_get_xdg_surface(self, _, new, surface):
         window = self.windows[surface]

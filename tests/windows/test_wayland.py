@@ -12,7 +12,7 @@ import unittest
 
 import desktops
 from desktops import base_environment
-from fake_compositor import FakeCompositor
+from fake_compositor import BASIC, FakeCompositor
 from plot_model import series_model
 from programs import CLOSING_LINE, ProgramTest, series_expected, wait_until_quiet
 
@@ -42,9 +42,7 @@ class AgainstAFakeCompositor(ProgramTest):
         for lacking, words in (("wl_shm", "wl_shm"), ("xdg_wm_base", "xdg_wm_base"),
                                (("wl_shm", "xdg_wm_base"), "wl_shm e xdg_wm_base")):
             with self.subTest(lacking=lacking):
-                offered = [g for g in ("wl_compositor", "wl_shm", "xdg_wm_base",
-                                       "zxdg_decoration_manager_v1", "wl_output")
-                           if g not in lacking]
+                offered = [name for name in BASIC if name not in lacking]
                 code, _, errors = self.series(self.fake(offered=offered)).finish()
                 self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} "
                                                      f"non offre {words}\n"))
@@ -82,6 +80,29 @@ class AgainstAFakeCompositor(ProgramTest):
                 wait_until_quiet(program.process.pid)
                 self.assertEqual(fake.commits[-1][:2], area)
                 self.assertEqual(fake.acks, fake.sent, "every configure acknowledged")
+                program.kill()
+
+    def test_a_fractional_scale_is_drawn_in_the_outputs_own_pixels(self):
+        # The scale the compositor prefers, in 120ths, before the first
+        # configure and once the window shows: the buffer in pixels at that
+        # scale, the viewport the surface's size; a size of the window's own
+        # keeps its pixels (700 x 350 asked, to within the rounding).
+        cases = ((180, None, (701, 351, 1, (467, 234))), (120, 180, (701, 351, 1, (467, 234))),
+                 (180, 240, (702, 352, 1, (351, 176))))
+        for first, later, committed in cases:
+            with self.subTest(first=first, later=later):
+                def configure(fake, window):
+                    fake.prefer_scale(window, first)
+                    fake.configure(window)
+
+                fake = self.fake(offered=(*BASIC, "wp_viewporter", "wp_fractional_scale_manager_v1"),
+                                 first_configure=configure,
+                                 mapped=lambda fake, window: later and fake.prefer_scale(window,
+                                                                                         later))
+                program = self.series(fake)
+                program.read_until(CLOSING_LINE)
+                wait_until_quiet(program.process.pid)
+                self.assertEqual(fake.commits[-1], committed)
                 program.kill()
 
     def test_every_configure_is_acknowledged_and_the_last_buffer_is_the_whole_picture(self):
