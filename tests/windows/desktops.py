@@ -892,9 +892,7 @@ DESKTOPS = [
         lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
     Row("weston-headless", "weston --backend=headless-backend.so --debug, 1024x768",
         lambda: Weston("headless"), WAYLAND, ASKED_SIZE,
-        pixels=Missing("weston 10's screenshooter shows a window's first frame, not what it "
-                       "commits later: on weston's X11 backend the X screen shows the plot "
-                       "while the screenshooter shows the window white"),
+        pixels="weston-screenshooter, which weston --debug allows",
         windows=Missing(NO_WINDOW_LIST.format("weston")),
         close=Missing("weston's headless backend has no seat: no pointer presses the close "
                       "button, and weston has no command that closes a window"),
