@@ -260,17 +260,21 @@ class PrivateXServer:
 
 
 class XDesktop(Desktop):
-    """An X screen of its own, with openbox or no window manager."""
+    """An X screen of its own, with a window manager (its command, or only
+    its name, and what its environment adds) or none."""
 
-    def __init__(self, depth=24, width=1024, height=768, window_manager=None, visual_class=None):
+    def __init__(self, depth=24, width=1024, height=768, window_manager=None, visual_class=None,
+                 manager_env=None):
         self.server = PrivateXServer(depth, width, height, visual_class)
         self.width, self.height = width, height
         self.manager = None
         try:
             if window_manager:
+                command = [window_manager] if isinstance(window_manager, str) else window_manager
+                window_manager = command[0]
                 require(window_manager)
                 self.log = tempfile.NamedTemporaryFile("w+", prefix="vorlant-wm-")
-                self.manager = subprocess.Popen([window_manager], env=self.server.env(),
+                self.manager = subprocess.Popen(command, env=self.server.env(**(manager_env or {})),
                                                 stdout=self.log, stderr=subprocess.STDOUT)
             drawable = depth != 8 and visual_class is None
             self.screen = xscreen.Screen(self.server.name) if drawable else None
@@ -310,6 +314,29 @@ class XDesktop(Desktop):
             except Exception:  # the server may be gone already
                 pass
         self.server.kill()
+
+
+class I3(XDesktop):
+    """An X screen with i3, a tiling window manager, on a configuration of
+    the tests' own (without one i3 opens its first-run wizard over the
+    screen): i3's defaults with no bar. Its IPC socket goes into a folder
+    of its own."""
+
+    def __init__(self):
+        self.folder = private_runtime_dir()
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as text:
+            text.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        try:
+            super().__init__(window_manager=["i3", "-c", config],
+                             manager_env={"XDG_RUNTIME_DIR": self.folder})
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Weston(Desktop):
@@ -879,6 +906,10 @@ NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
 DESKTOPS = [
     Row("openbox", "Xvfb 1024x768x24 with openbox",
         lambda: XDesktop(window_manager="openbox"), X11, FRAME_AT_3CM,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
+    Row("i3", "Xvfb 1024x768x24 with i3 on a configuration without a bar", I3, X11, TILE,
         pixels="the X server (GetImage)", windows="the X server's window tree",
         close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
         decorations=NO_LIBDECOR),

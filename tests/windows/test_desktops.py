@@ -143,7 +143,9 @@ class DesktopChecks(ProgramTest):
         window, shown, model = view.shown(asked, 2, lambda window: scanned_model(
             histogram, 0.1, *view.layout_cm(window, 10, 10), view.ppcm()))
         self.check_title(desktop, 2)
-        if self.row.placement == TILE:
+        # An X window manager tiles a window before it maps it (i3); sway
+        # tiles it after it shows.
+        if self.row.placement == TILE and self.row.environment == desktops.WAYLAND:
             with self.subTest("picture and placement"):
                 self.skipTest("sway tiles both windows anew some 0.2 s after the second one "
                               "shows, when the plots are laid out already; a plot is not laid "
