@@ -105,6 +105,14 @@ def require_known_release(package, major):
                                  f"{major} only, through what that release logs and offers")
 
 
+def copy_to_run(source, destination):
+    """Copies a program that is run next. cp writes the copy, not this
+    process: while the tests' process held the copy open, a child another
+    of its threads forked meanwhile held it open too, until that child's
+    exec, and running the copy then failed with ETXTBSY."""
+    subprocess.run(["cp", "--preserve=mode,timestamps", source, destination], check=True)
+
+
 def wait_for(condition, what, processes=(), log=None, timeout=20.0):
     """Polls condition until it holds; fails, with the log, when a process
     ends or the time runs out."""
@@ -451,7 +459,7 @@ class Wlroots(Desktop):
             copies = os.path.join(self.runtime_dir, "bin")
             os.mkdir(copies)
             for name in PROGRAMS:
-                shutil.copy2(os.path.join(self.bin_dir, "vorlant-" + name), copies)
+                copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
             os.chown(copies, *self.user)
             self.bin_dir = copies
         self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
@@ -702,7 +710,7 @@ class KWin(SessionBusCompositor):
         require_known_release("kwin-wayland", 5)
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
-        shutil.copy(shutil.which("kwin_wayland"), binary)
+        copy_to_run(shutil.which("kwin_wayland"), binary)
         self.scripts = 0
         self.start_on_session_bus(
             "kwin",
