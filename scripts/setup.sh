@@ -12,9 +12,10 @@ BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayl
 ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # shellcheck disable=SC2034
 # The Wayland desktops of the real-window tests (weston, sway, cage, mutter
-# with dbus), grim for their screenshots, and the cairo title bar plugin.
+# with dbus), grim for their screenshots, and the cairo title bar plugin;
+# i3, a tiling X window manager.
 TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
-  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian man-db)
+  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian man-db i3-wm)
 
 # shellcheck disable=SC2034
 # The web build (Debian's emscripten) and the browsers its tests drive:

@@ -105,6 +105,14 @@ def require_known_release(package, major):
                                  f"{major} only, through what that release logs and offers")
 
 
+def copy_to_run(source, destination):
+    """Copies a program that is run next. cp writes the copy, not this
+    process: while the tests' process held the copy open, a child another
+    of its threads forked meanwhile held it open too, until that child's
+    exec, and running the copy then failed with ETXTBSY."""
+    subprocess.run(["cp", "--preserve=mode,timestamps", source, destination], check=True)
+
+
 def wait_for(condition, what, processes=(), log=None, timeout=20.0):
     """Polls condition until it holds; fails, with the log, when a process
     ends or the time runs out."""
@@ -210,16 +218,18 @@ class Desktop:
 
 class PrivateXServer:
     """An Xvfb of its own, of the given size and depth (and default visual
-    class, an X protocol number, if given), with no window manager; stop()
-    ends it as a shutdown does, kill() as a crash does."""
+    class, an X protocol number, if given), with no window manager, open to
+    every user's clients if asked; stop() ends it as a shutdown does, kill()
+    as a crash does."""
 
-    def __init__(self, depth=24, width=1024, height=768, visual_class=None):
+    def __init__(self, depth=24, width=1024, height=768, visual_class=None, any_user=False):
         require("Xvfb")
         reader, writer = os.pipe()
         visual = [] if visual_class is None else ["-cc", str(visual_class)]
+        access = ["-ac"] if any_user else []
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x{depth}",
-             *visual, "-nolisten", "tcp", "-noreset"],
+             *visual, *access, "-nolisten", "tcp", "-noreset"],
             pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""
@@ -258,17 +268,21 @@ class PrivateXServer:
 
 
 class XDesktop(Desktop):
-    """An X screen of its own, with openbox or no window manager."""
+    """An X screen of its own, with a window manager (its command, or only
+    its name, and what its environment adds) or none."""
 
-    def __init__(self, depth=24, width=1024, height=768, window_manager=None, visual_class=None):
+    def __init__(self, depth=24, width=1024, height=768, window_manager=None, visual_class=None,
+                 manager_env=None):
         self.server = PrivateXServer(depth, width, height, visual_class)
         self.width, self.height = width, height
         self.manager = None
         try:
             if window_manager:
+                command = [window_manager] if isinstance(window_manager, str) else window_manager
+                window_manager = command[0]
                 require(window_manager)
                 self.log = tempfile.NamedTemporaryFile("w+", prefix="vorlant-wm-")
-                self.manager = subprocess.Popen([window_manager], env=self.server.env(),
+                self.manager = subprocess.Popen(command, env=self.server.env(**(manager_env or {})),
                                                 stdout=self.log, stderr=subprocess.STDOUT)
             drawable = depth != 8 and visual_class is None
             self.screen = xscreen.Screen(self.server.name) if drawable else None
@@ -308,6 +322,29 @@ class XDesktop(Desktop):
             except Exception:  # the server may be gone already
                 pass
         self.server.kill()
+
+
+class I3(XDesktop):
+    """An X screen with i3, a tiling window manager, on a configuration of
+    the tests' own (without one i3 opens its first-run wizard over the
+    screen): i3's defaults with no bar. Its IPC socket goes into a folder
+    of its own."""
+
+    def __init__(self):
+        self.folder = private_runtime_dir()
+        config = os.path.join(self.folder, "config")
+        with open(config, "w") as text:
+            text.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        try:
+            super().__init__(window_manager=["i3", "-c", config],
+                             manager_env={"XDG_RUNTIME_DIR": self.folder})
+        except BaseException:
+            shutil.rmtree(self.folder, ignore_errors=True)
+            raise
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 class Weston(Desktop):
@@ -402,13 +439,18 @@ def reachable_by(path, uid):
 
 
 class Wlroots(Desktop):
-    """sway or cage on wlroots' headless backend, as an unprivileged user
-    (both refuse root), with a runtime folder that user owns; grim reads
-    the screen. The programs run as that user too."""
+    """sway on wlroots' headless backend, grim reading its screen, or cage
+    on wlroots' X11 backend, its screen a window that fills an Xvfb of its
+    own, read there; as an unprivileged user (both refuse root), with a
+    runtime folder that user owns. The programs run as that user too. (On
+    the headless backend cage shows a window that fills its screen straight
+    from the window's buffer, and grim then gets an older frame.)"""
 
     def __init__(self, compositor):
-        require(compositor, "grim", *(["swaymsg"] if compositor == "sway" else []))
+        sway = compositor == "sway"
+        require(compositor, *(["grim", "swaymsg"] if sway else []))
         self.compositor = compositor
+        self.x_server = self.screen = None
         self.user = unprivileged_user()
         self.runtime_dir = private_runtime_dir(self.user)
         if not reachable_by(os.path.join(self.bin_dir, "vorlant-series"), self.user[0]):
@@ -417,32 +459,40 @@ class Wlroots(Desktop):
             copies = os.path.join(self.runtime_dir, "bin")
             os.mkdir(copies)
             for name in PROGRAMS:
-                shutil.copy2(os.path.join(self.bin_dir, "vorlant-" + name), copies)
+                copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
             os.chown(copies, *self.user)
             self.bin_dir = copies
         self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
         env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
-                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1", WLR_RENDERER="pixman")
-        if compositor == "sway":
-            config = os.path.join(self.runtime_dir, "config")
-            with open(config, "w") as text:
-                text.write(f"output HEADLESS-1 mode {self.width}x{self.height}\n"
-                           "xwayland disable\n")
-            command = ["sway", "-c", config]
-        else:
-            # cage's headless screen is 1280 x 720; it needs an application
-            # of its own, which here only waits.
-            self.width, self.height = 1280, 720
-            command = ["cage", "--", "sleep", "infinity"]
-        self.process = subprocess.Popen(command, env=env, stdout=self.log,
-                                        stderr=subprocess.STDOUT, start_new_session=True,
-                                        **self.run_options())
+                   WLR_RENDERER="pixman")
+        self.process = None
         try:
+            if sway:
+                env.update(WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
+                config = os.path.join(self.runtime_dir, "config")
+                with open(config, "w") as text:
+                    text.write(f"output HEADLESS-1 mode {self.width}x{self.height}\n"
+                               "xwayland disable\n")
+                command = ["sway", "-c", config]
+            else:
+                # wlroots' X11 backend makes a window of 1024 x 768, the
+                # screen's size. cage needs an application of its own, which
+                # here only waits.
+                self.x_server = PrivateXServer(width=self.width, height=self.height,
+                                               any_user=True)
+                self.screen = xscreen.Screen(self.x_server.name)
+                env.update(WLR_BACKENDS="x11", DISPLAY=self.x_server.name)
+                command = ["cage", "--", "sleep", "infinity"]
+            self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                            stderr=subprocess.STDOUT, start_new_session=True,
+                                            **self.run_options())
             wait_for(lambda: self._socket() is not None, f"{compositor}'s socket", [self.process],
                      self.log)
-            if compositor == "sway":
+            if sway:
                 wait_for(lambda: self._sway_socket() is not None, "sway's IPC socket",
                          [self.process], self.log)
+            else:  # cage makes its socket before its output
+                wait_for(self._output_shown, "cage's screen", [self.process], self.log)
         except BaseException:
             self.stop()
             raise
@@ -457,6 +507,10 @@ class Wlroots(Desktop):
     def _socket(self):
         names = [n for n in self._entries() if n.startswith("wayland-") and "." not in n]
         return names[0] if names else None
+
+    def _output_shown(self):
+        """Whether cage's window shows on the X screen."""
+        return any(map(self.screen.is_viewable, self.screen.root.query_tree().children))
 
     def _sway_socket(self):
         names = [n for n in self._entries() if n.startswith("sway-ipc.")]
@@ -475,6 +529,8 @@ class Wlroots(Desktop):
                               timeout=10, **self.run_options(), **options).stdout
 
     def grab(self):
+        if self.screen:
+            return self.screen.grab()
         return xscreen.read_png(self._run(["grim", "-"]))
 
     def windows(self, title):
@@ -497,8 +553,16 @@ class Wlroots(Desktop):
         end_process(self.process, how, group=True)
 
     def stop(self):
-        end_process(self.process, signal.SIGKILL, group=True)
+        if self.process:
+            end_process(self.process, signal.SIGKILL, group=True)
         self.log.close()
+        if self.screen:
+            try:
+                self.screen.close()
+            except Exception:  # the server may be gone already
+                pass
+        if self.x_server:
+            self.x_server.kill()
         self._remove_runtime_dir()
 
 
@@ -646,7 +710,7 @@ class KWin(SessionBusCompositor):
         require_known_release("kwin-wayland", 5)
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
-        shutil.copy(shutil.which("kwin_wayland"), binary)
+        copy_to_run(shutil.which("kwin_wayland"), binary)
         self.scripts = 0
         self.start_on_session_bus(
             "kwin",
@@ -853,6 +917,10 @@ DESKTOPS = [
         pixels="the X server (GetImage)", windows="the X server's window tree",
         close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
         decorations=NO_LIBDECOR),
+    Row("i3", "Xvfb 1024x768x24 with i3 on a configuration without a bar", I3, X11, TILE,
+        pixels="the X server (GetImage)", windows="the X server's window tree",
+        close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
+        decorations=NO_LIBDECOR),
     Row("xvfb", "Xvfb 1024x768x24, no window manager", lambda: XDesktop(), X11, AREA_AT_3CM,
         pixels="the X server (GetImage)", windows="the X server's window tree",
         close="WM_DELETE_WINDOW, as a window manager sends it", lose="the X server ends",
@@ -892,9 +960,7 @@ DESKTOPS = [
         lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
     Row("weston-headless", "weston --backend=headless-backend.so --debug, 1024x768",
         lambda: Weston("headless"), WAYLAND, ASKED_SIZE,
-        pixels=Missing("weston 10's screenshooter shows a window's first frame, not what it "
-                       "commits later: on weston's X11 backend the X screen shows the plot "
-                       "while the screenshooter shows the window white"),
+        pixels="weston-screenshooter, which weston --debug allows",
         windows=Missing(NO_WINDOW_LIST.format("weston")),
         close=Missing("weston's headless backend has no seat: no pointer presses the close "
                       "button, and weston has no command that closes a window"),
@@ -903,14 +969,12 @@ DESKTOPS = [
         lambda: Wlroots("sway"), WAYLAND, TILE, pixels="grim",
         windows="swaymsg -t get_tree", close="swaymsg '[con_id=N] kill'",
         lose="sway is killed", decorations=SERVER_SIDE),
-    Row("cage", "cage -- sleep infinity on headless wlroots, 1280x720, as an unprivileged user",
-        lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT,
-        pixels=Missing("cage shows a window that covers its whole screen straight from the "
-                       "window's buffer, and grim then gets cage's own last frame, from before "
-                       "the window"),
+    Row("cage", "cage -- sleep infinity on wlroots' X11 backend inside an Xvfb 1024x768x24 -ac, "
+        "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT,
+        pixels="the Xvfb cage shows its screen in",
         windows=Missing(NO_WINDOW_LIST.format("cage")),
-        close=Missing("cage is a kiosk: it has no action that closes a window, and its headless "
-                      "backend no pointer that could press the close button"),
+        close=Missing("cage is a kiosk: it has no action that closes a window, and the window "
+                      "has no frame with a close button"),
         lose="cage is killed", decorations=NO_FRAME),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
