@@ -10,7 +10,8 @@
 //   converted on the others;
 // - the size the window got: the ConfigureNotify events up to its
 //   MapNotify, which a window manager sends when it sizes the window itself
-//   (tiling ones do);
+//   (tiling ones do), and the other windows' new sizes once it has mapped
+//   it;
 // - events, reported as facts: the area an Expose lost (but for those from
 //   before the window's first paint: white then, as is all but what is
 //   painted after), ConfigureNotify (size and place), Map/UnmapNotify
@@ -78,6 +79,7 @@ struct X11State {
   Atom netWmPid = None;
   Atom utf8 = None;
   std::vector<std::uint32_t> converted;  // scratch for screens of other formats
+  std::vector<Window> windows;           // open
 };
 
 X11State& X11() {
@@ -294,12 +296,31 @@ void Handle(const XEvent& event);
 
 // A tiling window manager makes room for a new window by resizing the
 // others: their new sizes reach the kit at once, before it lays out their
-// plots.
-void HandOverNewSizes(Display* display, Window opened) {
+// plots. One that sized the new window itself tiles, and may resize the
+// others only once it has mapped the new one (i3, in steps): then their
+// sizes are awaited until none has come for 20 ms, a quarter of a second
+// at most.
+void HandOverNewSizes(Display* display, Window opened, std::size_t awaited) {
+  constexpr int WaitMs = 250, QuietMs = 20, StepMs = 5;
   XSync(display, False);
+  std::vector<Window> resized;
   XEvent event;
-  while (XCheckIfEvent(display, &event, IsOtherWindowsSize, reinterpret_cast<XPointer>(&opened)))
-    Handle(event);
+  for (int waited = 0, quiet = 0;;) {
+    bool came = false;
+    while (
+        XCheckIfEvent(display, &event, IsOtherWindowsSize, reinterpret_cast<XPointer>(&opened))) {
+      if (std::find(resized.begin(), resized.end(), event.xany.window) == resized.end())
+        resized.push_back(event.xany.window);
+      Handle(event);
+      came = true;
+    }
+    quiet = came ? 0 : quiet + StepMs;
+    if (awaited == 0 || (resized.size() >= awaited && quiet >= QuietMs) || waited >= WaitMs) return;
+    XFlush(display);
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, StepMs);
+    waited += StepMs;
+  }
 }
 
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
@@ -320,12 +341,15 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   auto* window = new PlatformWindow{.id = id};
   NativeWindow made{window, id, placement.width, placement.height};
   WaitUntilMapped(x11.display, *window, made);
-  HandOverNewSizes(x11.display, id);
+  const bool sizedByManager = made.width != placement.width || made.height != placement.height;
+  HandOverNewSizes(x11.display, id, sizedByManager ? x11.windows.size() : 0);
+  x11.windows.push_back(id);
   return made;
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
   Display* display = X11().display;
+  std::erase(X11().windows, window->id);
   XDestroyWindow(display, window->id);
   XFlush(display);
   delete window;
