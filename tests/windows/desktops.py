@@ -91,20 +91,6 @@ def require(*commands):
             raise DesktopUnavailable(f"{command} is not installed")
 
 
-def require_known_release(package, major):
-    """The tests read this desktop's windows through its debug log or its
-    script interface as the release they know words them; another release
-    (Debian 13's) words them otherwise."""
-    if not shutil.which("dpkg-query"):
-        return
-    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True,
-                             text=True).stdout
-    release = version.split(":")[-1].split(".")[0]
-    if release and release != str(major):
-        raise DesktopUnavailable(f"{package} {version}: the test reads the windows of {package} "
-                                 f"{major} only, through what that release logs and offers")
-
-
 def wait_for(condition, what, processes=(), log=None, timeout=20.0):
     """Polls condition until it holds; fails, with the log, when a process
     ends or the time runs out."""
@@ -583,7 +569,6 @@ class Mutter(SessionBusCompositor):
 
     def __init__(self):
         require("mutter")
-        require_known_release("mutter", 43)
         self.runtime_dir = private_runtime_dir()
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
@@ -608,11 +593,12 @@ class Mutter(SessionBusCompositor):
                              member, signature, *arguments)
 
     def windows(self, title):
-        """The windows mutter shows, newest first, as its log names them
-        (W0, W1, ...): it gives neither their titles nor their places."""
+        """The windows mutter shows, newest first, as its log names them:
+        "Showing window W0, shaded: 0 iconic: 0" (mutter 43), "Showing
+        window W0 (Plot Dati), iconic: 0 placed: 1" (mutter 48)."""
         shown = []
-        for match in re.finditer(r"Showing window (W\d+), shaded: \d+ iconic: 0|"
-                                 r"[Uu]nmanaging (?:window )?(W\d+)", self._log_text()):
+        for match in re.finditer(r"Showing window (W\d+)(?: \(.*\))?, (?:shaded: \d+ )?"
+                                 r"iconic: 0|[Uu]nmanaging (?:window )?(W\d+)", self._log_text()):
             if match[1] and match[1] not in shown:
                 shown.append(match[1])
             elif match[2] in shown:
@@ -643,7 +629,6 @@ class KWin(SessionBusCompositor):
 
     def __init__(self):
         require("kwin_wayland")
-        require_known_release("kwin-wayland", 5)
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         shutil.copy(shutil.which("kwin_wayland"), binary)
