@@ -16,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 from typing import Callable, Optional, Union
@@ -91,6 +92,15 @@ def require(*commands):
             raise DesktopUnavailable(f"{command} is not installed")
 
 
+def read_to_end(fd):
+    chunks = []
+    while True:
+        chunk = os.read(fd, 1 << 20)
+        if not chunk:
+            return b"".join(chunks)
+        chunks.append(chunk)
+
+
 def wait_for(condition, what, processes=(), log=None, timeout=20.0):
     """Polls condition until it holds; fails, with the log, when a process
     ends or the time runs out."""
@@ -157,6 +167,12 @@ class Desktop:
 
     def env(self):
         raise NotImplementedError
+
+    def missing(self, offer):
+        """Why this desktop, as it runs here, lacks an offer its row makes
+        (a Row field's name: "pixels", "titles"), or None: another release
+        of the same compositor may lack it."""
+        return None
 
     def run_options(self):
         """Popen options a program on this desktop runs with."""
@@ -566,6 +582,7 @@ class Mutter(SessionBusCompositor):
 
     socket = "vorlant-mutter"
     DESTINATION = "org.gnome.Mutter.RemoteDesktop"
+    SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
 
     def __init__(self):
         require("mutter")
@@ -594,16 +611,22 @@ class Mutter(SessionBusCompositor):
 
     def windows(self, title):
         """The windows mutter shows, newest first, as its log names them:
-        "Showing window W0, shaded: 0 iconic: 0" (mutter 43), "Showing
-        window W0 (Plot Dati), iconic: 0 placed: 1" (mutter 48)."""
-        shown = []
-        for match in re.finditer(r"Showing window (W\d+)(?: \(.*\))?, (?:shaded: \d+ )?"
-                                 r"iconic: 0|[Uu]nmanaging (?:window )?(W\d+)", self._log_text()):
-            if match[1] and match[1] not in shown:
-                shown.append(match[1])
-            elif match[2] in shown:
-                shown.remove(match[2])
-        return [Window(None, key) for key in reversed(shown)]
+        "Showing window W0, shaded: 0 iconic: 0" (mutter 43, no title),
+        "Showing window W0 (Plot Dati), iconic: 0 placed: 1" (mutter 48)."""
+        shown = {}  # by name, in the order shown: the title last logged, or None
+        for match in re.finditer(self.SHOWN + r"|[Uu]nmanaging (?:window )?(W\d+)",
+                                 self._log_text()):
+            if match[1]:
+                shown[match[1]] = match[2]
+            else:
+                shown.pop(match[3], None)
+        return [Window(None, key) for key, shown_title in reversed(shown.items())
+                if shown_title in (None, title)]
+
+    def missing(self, offer):
+        if offer == "titles" and re.search(r"Showing window W\d+,", self._log_text()):
+            return Missing("mutter 43's log names windows W0, W1, ..., not by their titles")
+        return None
 
     def focused(self):
         found = re.findall(r"\* Focus --> (\S+)", self._log_text())
@@ -626,6 +649,7 @@ class KWin(SessionBusCompositor):
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
+    SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
     def __init__(self):
         require("kwin_wayland")
@@ -637,14 +661,40 @@ class KWin(SessionBusCompositor):
             "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
              "--height", str(self.height), "--no-lockscreen"],
-            {}, self._scripting, "kwin's scripting on D-Bus")
-
-    def _scripting(self):
+            # ScreenShot2 serves only programs a desktop file names, unless told
+            {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
+            self._ready, "kwin's scripting and compositing on D-Bus")
         try:
-            self.connection.call(self.SERVICE, "/Scripting", "org.freedesktop.DBus.Peer", "Ping")
+            self.screenshots_missing = self._screenshots()
+            if not self.screenshots_missing:
+                wait_for(lambda: self._offers(self.SCREENSHOTS, "org.kde.KWin.ScreenShot2"),
+                         "kwin's ScreenShot2", [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _offers(self, path, interface):
+        """Whether kwin has that object (Qt answers Ping at any path)."""
+        try:
+            [text] = self.connection.call(self.SERVICE, path,
+                                          "org.freedesktop.DBus.Introspectable", "Introspect")
         except dbus_session.DBusError:
             return False
-        return True
+        return f'<interface name="{interface}">' in text
+
+    def _compositing(self):
+        """Once it composites, what with: gl2, qpainter."""
+        [active, kind] = [self.connection.call(self.SERVICE, "/Compositor",
+                                               "org.freedesktop.DBus.Properties", "Get", "ss",
+                                               "org.kde.kwin.Compositing", name)[0]
+                          for name in ("active", "compositingType")]
+        return kind if active else None
+
+    def _ready(self):
+        return (self._offers("/Scripting", "org.kde.kwin.Scripting") and
+                self._offers("/Effects", "org.kde.kwin.Effects") and
+                self._offers("/Compositor", "org.kde.kwin.Compositing") and
+                self._compositing() is not None)
 
     def _run_script(self, body):
         """Runs a KWin script once; the lines it printed."""
@@ -664,25 +714,69 @@ class KWin(SessionBusCompositor):
         return [line[len("js: "):] for line in text[start:].splitlines()
                 if line.startswith(f"js: {name} ")]
 
+    def _screenshots(self):
+        """None where kwin serves ScreenShot2, else why it does not: its
+        screenshot effect works only on OpenGL, and kwin 6's virtual backend
+        composites with OpenGL only on a DRM render node (kwin 5.27's through
+        EGL without one)."""
+        effects = ("/Effects", "org.kde.kwin.Effects")
+        if self.connection.call(self.SERVICE, *effects, "isEffectSupported", "s", "screenshot")[0]:
+            return None
+        compositing = self._compositing()
+        nodes = os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else []
+        return Missing(f"kwin composites with {compositing} here (DRM render nodes: "
+                       f"{', '.join(nodes) or 'none'}), and its screenshot effect, which serves "
+                       "ScreenShot2, works only on OpenGL: isEffectSupported(\"screenshot\") "
+                       "answers false")
+
+    def missing(self, offer):
+        return self.screenshots_missing if offer == "pixels" else None
+
+    def grab(self):
+        """The screen as kwin's ScreenShot2 hands it over: the raw rows of a
+        QImage, written into a pipe while the call answers with their
+        layout."""
+        reader, writer = os.pipe()
+        data = []
+        drain = threading.Thread(target=lambda: data.append(read_to_end(reader)))
+        drain.start()
+        try:
+            [results] = self.connection.call(self.SERVICE, self.SCREENSHOTS,
+                                             "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
+                                             "a{sv}h", {}, writer)
+        finally:
+            os.close(writer)
+            drain.join()
+            os.close(reader)
+        width, height, stride = results["width"], results["height"], results["stride"]
+        # QImage's RGB32, ARGB32 and ARGB32_Premultiplied: 0xAARRGGBB words
+        if results.get("format") not in (4, 5, 6):
+            raise AssertionError(f"kwin's screenshot in QImage format {results.get('format')}")
+        rows = b"".join(data[0][y * stride:y * stride + width * 4] for y in range(height))
+        return xscreen.Picture(width, height, rows)
+
     def windows(self, title):
-        """Normal windows with that title, newest first; kwin adds " <2>"
-        and so on to the titles of the second and later of a name."""
+        """Normal windows with that title, newest first, with their drawing
+        areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
+        only the surface's bufferGeometry); kwin adds " <2>" and so on to
+        the titles of the second and later of a name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
-            "    var c = clients[i];\n"
+            "    var c = clients[i], area = c.clientGeometry || c.bufferGeometry;\n"
             "    if (c.normalWindow)\n"
-            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + c.caption);\n'
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + area.x + '
+            '" " + area.y + " " + area.width + " " + area.height + " " + c.caption);\n'
             "}")
         found = []
         for line in lines:
             _, kind, *rest = line.split(" ", 2)
             if kind != "window":
                 continue
-            key, caption = rest[0].split(" ", 1)
+            key, *area, caption = rest[0].split(" ", 5)
             if re.sub(r" <\d+>$", "", caption) == title:
-                found.append(Window(None, key))
+                found.append(Window(tuple(round(float(n)) for n in area), key))
         return found[::-1]  # kwin lists them in the order they came
 
     def close(self, window):
@@ -768,6 +862,11 @@ class Viewer:
     def __init__(self, row, desktop):
         self.row, self.desktop = row, desktop
 
+    def offer(self, name):
+        """The row's offer of that name (a Row field), or why this desktop
+        lacks it."""
+        return self.desktop.missing(name) or getattr(self.row, name)
+
     def ppcm(self):
         """As the programs measure the screen: its width in its own pixels
         over 29 cm, whatever its scale."""
@@ -793,9 +892,10 @@ class Viewer:
         tiled anew may not be painted yet). SkipTest where the desktop
         neither lists nor shows windows."""
         row = self.row
-        if isinstance(row.windows, Missing) and isinstance(row.pixels, Missing):
-            raise unittest.SkipTest(f"{row.windows.reason}; {row.pixels.reason}")
-        readable = not isinstance(row.pixels, Missing)
+        pixels = self.offer("pixels")
+        if isinstance(row.windows, Missing) and isinstance(pixels, Missing):
+            raise unittest.SkipTest(f"{row.windows.reason}; {pixels.reason}")
+        readable = not isinstance(pixels, Missing)
         deadline = time.monotonic() + self.SHOWN_WITHIN
         self.seen = None
         while True:
@@ -905,14 +1005,11 @@ DESKTOPS = [
         windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
         close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
         lose="mutter is killed", decorations=CLIENT_SIDE,
-        titles=Missing("mutter's log names windows W0, W1, ..., not by their titles")),
+        titles="mutter 48's log names the windows it shows with their titles"),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
-        "bus of its own", KWin, WAYLAND,
-        Missing("kwin places the window; without its pixels the test cannot see the drawing "
-                "area inside kwin's frame"),
-        pixels=Missing("kwin's ScreenShot2 interface hands its picture over a file descriptor, "
-                       "which the test's small D-Bus client does not pass"),
-        windows="a KWin script loaded over D-Bus (workspace.clientList())",
+        "bus of its own", KWin, WAYLAND, ASKED_SIZE,
+        pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
+        windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
         close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
         lose="kwin is killed", decorations=SERVER_SIDE),
     Row("both", "Xvfb 1024x768x24 with openbox and weston headless, both offered",
