@@ -11,7 +11,7 @@ import os
 import socket
 import struct
 
-METHOD_CALL, METHOD_RETURN, ERROR = 1, 2, 3
+METHOD_CALL, METHOD_RETURN, ERROR, SIGNAL = 1, 2, 3, 4
 # Fixed-size basic types: (struct format, size).
 FIXED = {"y": ("B", 1), "b": ("I", 4), "n": ("h", 2), "q": ("H", 2), "i": ("i", 4),
          "u": ("I", 4), "h": ("I", 4), "x": ("q", 8), "t": ("Q", 8), "d": ("d", 8)}
@@ -123,6 +123,7 @@ class Connection:
         self.socket.connect(where)
         self.serial = 0
         self.received = b""
+        self.signals = []  # (path, interface, member, values) as they came
         uid = str(os.getuid()).encode().hex()
         self.socket.sendall(b"\0AUTH EXTERNAL " + uid.encode() + b"\r\n")
         while b"\r\n" not in self.received:
@@ -189,12 +190,26 @@ class Connection:
         self.socket.sendall(message)
         while True:
             kind, fields, values = self._message()
+            if kind == SIGNAL:
+                self.signals.append((fields.get(1), fields.get(2), fields.get(3), values))
             if fields.get(5) != self.serial:
                 continue  # a signal, or a reply to no call of ours
             if kind == ERROR:
                 raise DBusError(f"{fields.get(4)}: {values[0] if values else ''}")
             if kind == METHOD_RETURN:
                 return values
+
+    def signal(self, path, interface, member):
+        """The values of the first such signal since the last one taken,
+        waited for (subscribe with the bus's AddMatch first)."""
+        while True:
+            for index, (*source, values) in enumerate(self.signals):
+                if source == [path, interface, member]:
+                    del self.signals[index]
+                    return values
+            kind, fields, values = self._message()
+            if kind == SIGNAL:
+                self.signals.append((fields.get(1), fields.get(2), fields.get(3), values))
 
     def _message(self):
         """(type, header fields by code, body values) of the next message."""

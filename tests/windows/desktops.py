@@ -578,11 +578,15 @@ class SessionBusCompositor(Desktop):
 
 class Mutter(SessionBusCompositor):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
-    its RemoteDesktop interface presses keys."""
+    its RemoteDesktop interface presses keys, and its ScreenCast interface
+    shows the screen as a PipeWire stream (on a PipeWire and WirePlumber of
+    the desktop's own), of which gst-launch-1.0 takes a frame at a time."""
 
     socket = "vorlant-mutter"
     DESTINATION = "org.gnome.Mutter.RemoteDesktop"
+    SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
     SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
+    CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
     def __init__(self):
         require("mutter")
@@ -594,6 +598,66 @@ class Mutter(SessionBusCompositor):
              f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
             {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
+        self.helpers = []
+        try:
+            self.cast_missing = self._screen_cast()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _helper_env(self):
+        return dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                    DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+
+    def _screen_cast(self):
+        """Starts PipeWire, its session manager (which links a stream to its
+        reader) and a cast of the screen; None, or why there is none."""
+        absent = [command for command in self.CASTING if not shutil.which(command)]
+        if absent:
+            return Missing(f"mutter shows its screen only as a PipeWire stream (ScreenCast), "
+                           f"and {', '.join(absent)} is not installed")
+        for command in ("pipewire", "wireplumber"):
+            with open(os.path.join(self.runtime_dir, f"{command}.log"), "w") as log:
+                self.helpers.append(subprocess.Popen([command], env=self._helper_env(),
+                                                     stdout=log, stderr=subprocess.STDOUT))
+            if command == "pipewire":
+                wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, "pipewire-0")),
+                         "pipewire's socket", self.helpers, self.log)
+        cast = self.SCREEN_CAST
+        self.connection.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "AddMatch", "s",
+                             f"type='signal',interface='{cast}.Stream'")
+        [session] = self.connection.call(cast, "/org/gnome/Mutter/ScreenCast", cast,
+                                         "CreateSession", "a{sv}", {})
+        # "": the primary monitor, the virtual one
+        [stream] = self.connection.call(cast, session, cast + ".Session", "RecordMonitor",
+                                        "sa{sv}", "", {})
+        self.connection.call(cast, session, cast + ".Session", "Start")
+        [self.node] = self.connection.signal(stream, cast + ".Stream", "PipeWireStreamAdded")
+        return None
+
+    def missing(self, offer):
+        if offer == "pixels":
+            return self.cast_missing
+        if offer == "titles" and re.search(r"Showing window W\d+,", self._log_text()):
+            return Missing("mutter 43's log names windows W0, W1, ..., not by their titles")
+        return None
+
+    def grab(self):
+        """A frame of the screen cast, as it is when the reader connects."""
+        with tempfile.TemporaryDirectory(prefix="vorlant-shot-") as folder:
+            path = os.path.join(folder, "screen.png")
+            subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.node}",
+                            "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!", "filesink",
+                            f"location={path}"], env=self._helper_env(), check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+            with open(path, "rb") as png:
+                return xscreen.read_png(png.read())
+
+    def stop(self):
+        for helper in getattr(self, "helpers", []):
+            end_process(helper)
+        super().stop()
 
     def _remote_desktop(self):
         try:
@@ -622,11 +686,6 @@ class Mutter(SessionBusCompositor):
                 shown.pop(match[3], None)
         return [Window(None, key) for key, shown_title in reversed(shown.items())
                 if shown_title in (None, title)]
-
-    def missing(self, offer):
-        if offer == "titles" and re.search(r"Showing window W\d+,", self._log_text()):
-            return Missing("mutter 43's log names windows W0, W1, ..., not by their titles")
-        return None
 
     def focused(self):
         found = re.findall(r"\* Focus --> (\S+)", self._log_text())
@@ -916,18 +975,24 @@ class Viewer:
 
     def look(self, asked, count):
         """The window as the desktop shows it now, or None; and the screen's
-        picture if it was read to find it."""
+        picture if it was read to find it (where the desktop lists no
+        windows, or lists them without their places)."""
+        window = None
         if not isinstance(self.row.windows, Missing):
             listed = self.desktop.windows(TITLE)
             self.seen = [w.area for w in listed]
-            return (listed[0] if len(listed) == count else None), None
+            window = listed[0] if len(listed) == count else None
+            if not window or window.area or isinstance(self.offer("pixels"), Missing):
+                return window, None
         picture = self.desktop.grab()
         if self.row.placement == WHOLE_OUTPUT:
             area = whole_width_area(picture)
         else:
             corner = find_drawing_area(picture, asked[0])
             area = corner + asked if corner else None
-        return (Window(area) if area else None), picture
+        if not area:
+            return None, picture
+        return (dataclasses.replace(window, area=area) if window else Window(area)), picture
 
 
 NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
@@ -999,9 +1064,8 @@ DESKTOPS = [
         lose="cage is killed", decorations=NO_FRAME),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
-        Missing("mutter shows no client where it puts a window"),
-        pixels=Missing("mutter alone offers its clients no screenshot (GNOME Shell's is not "
-                       "mutter's) and its screen cast needs PipeWire"),
+        ASKED_SIZE, pixels="mutter's ScreenCast D-Bus interface: a PipeWire stream, a frame of "
+        "which gst-launch-1.0's pipewiresrc takes",
         windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
         close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
         lose="mutter is killed", decorations=CLIENT_SIDE,
