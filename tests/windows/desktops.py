@@ -93,6 +93,7 @@ def require(*commands):
 
 
 def read_to_end(fd):
+    """A pipe's bytes up to its end."""
     chunks = []
     while True:
         chunk = os.read(fd, 1 << 20)

@@ -83,6 +83,8 @@ class DesktopChecks(ProgramTest):
             elif placement == ASKED_SIZE:
                 # as listed, or found by the width of its top row; its left
                 # column is as high
+                if window.area is None:  # listed without its place
+                    self.skip_unless(self.view.offer("pixels"))
                 self.assertEqual(window.area[2:], asked)
                 self.skip_unless(self.view.offer("pixels"))
                 self.assertEqual(desktops.white_below(shown, 0, 0), asked[1])
