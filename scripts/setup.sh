@@ -17,6 +17,11 @@ ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
   xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian man-db i3-wm)
 
+# mutter shows its screen only as a PipeWire stream: PipeWire, the session
+# manager that links the stream to its reader, and GStreamer's reader.
+TestPackages+=(pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good)
+
 # shellcheck disable=SC2034
 # The web build (Debian's emscripten) and the browsers its tests drive:
 # Chromium, Firefox ESR and WebKitGTK's WebDriver (under Xvfb), with the

@@ -16,6 +16,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 from typing import Callable, Optional, Union
@@ -91,18 +92,14 @@ def require(*commands):
             raise DesktopUnavailable(f"{command} is not installed")
 
 
-def require_known_release(package, major):
-    """The tests read this desktop's windows through its debug log or its
-    script interface as the release they know words them; another release
-    (Debian 13's) words them otherwise."""
-    if not shutil.which("dpkg-query"):
-        return
-    version = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package], capture_output=True,
-                             text=True).stdout
-    release = version.split(":")[-1].split(".")[0]
-    if release and release != str(major):
-        raise DesktopUnavailable(f"{package} {version}: the test reads the windows of {package} "
-                                 f"{major} only, through what that release logs and offers")
+def read_to_end(fd):
+    """A pipe's bytes up to its end."""
+    chunks = []
+    while True:
+        chunk = os.read(fd, 1 << 20)
+        if not chunk:
+            return b"".join(chunks)
+        chunks.append(chunk)
 
 
 def copy_to_run(source, destination):
@@ -179,6 +176,12 @@ class Desktop:
 
     def env(self):
         raise NotImplementedError
+
+    def missing(self, offer):
+        """Why this desktop, as it runs here, lacks an offer its row makes
+        (a Row field's name: "pixels", "titles"), or None: another release
+        of the same compositor may lack it."""
+        return None
 
     def run_options(self):
         """Popen options a program on this desktop runs with."""
@@ -640,14 +643,18 @@ class SessionBusCompositor(Desktop):
 
 class Mutter(SessionBusCompositor):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
-    its RemoteDesktop interface presses keys."""
+    its RemoteDesktop interface presses keys, and its ScreenCast interface
+    shows the screen as a PipeWire stream (on a PipeWire and WirePlumber of
+    the desktop's own), of which gst-launch-1.0 takes a frame at a time."""
 
     socket = "vorlant-mutter"
     DESTINATION = "org.gnome.Mutter.RemoteDesktop"
+    SCREEN_CAST = "org.gnome.Mutter.ScreenCast"
+    SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
+    CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
     def __init__(self):
         require("mutter")
-        require_known_release("mutter", 43)
         self.runtime_dir = private_runtime_dir()
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
@@ -656,6 +663,66 @@ class Mutter(SessionBusCompositor):
              f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
             {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
+        self.helpers = []
+        try:
+            self.cast_missing = self._screen_cast()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _helper_env(self):
+        return dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                    DBUS_SESSION_BUS_ADDRESS=self.bus.address)
+
+    def _screen_cast(self):
+        """Starts PipeWire, its session manager (which links a stream to its
+        reader) and a cast of the screen; None, or why there is none."""
+        absent = [command for command in self.CASTING if not shutil.which(command)]
+        if absent:
+            return Missing(f"mutter shows its screen only as a PipeWire stream (ScreenCast), "
+                           f"and {', '.join(absent)} is not installed")
+        for command in ("pipewire", "wireplumber"):
+            with open(os.path.join(self.runtime_dir, f"{command}.log"), "w") as log:
+                self.helpers.append(subprocess.Popen([command], env=self._helper_env(),
+                                                     stdout=log, stderr=subprocess.STDOUT))
+            if command == "pipewire":
+                wait_for(lambda: os.path.exists(os.path.join(self.runtime_dir, "pipewire-0")),
+                         "pipewire's socket", self.helpers, self.log)
+        cast = self.SCREEN_CAST
+        self.connection.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "AddMatch", "s",
+                             f"type='signal',interface='{cast}.Stream'")
+        [session] = self.connection.call(cast, "/org/gnome/Mutter/ScreenCast", cast,
+                                         "CreateSession", "a{sv}", {})
+        # "": the primary monitor, the virtual one
+        [stream] = self.connection.call(cast, session, cast + ".Session", "RecordMonitor",
+                                        "sa{sv}", "", {})
+        self.connection.call(cast, session, cast + ".Session", "Start")
+        [self.node] = self.connection.signal(stream, cast + ".Stream", "PipeWireStreamAdded")
+        return None
+
+    def missing(self, offer):
+        if offer == "pixels":
+            return self.cast_missing
+        if offer == "titles" and re.search(r"Showing window W\d+,", self._log_text()):
+            return Missing("mutter 43's log names windows W0, W1, ..., not by their titles")
+        return None
+
+    def grab(self):
+        """A frame of the screen cast, as it is when the reader connects."""
+        with tempfile.TemporaryDirectory(prefix="vorlant-shot-") as folder:
+            path = os.path.join(folder, "screen.png")
+            subprocess.run(["gst-launch-1.0", "-q", "pipewiresrc", f"path={self.node}",
+                            "num-buffers=1", "!", "videoconvert", "!", "pngenc", "!", "filesink",
+                            f"location={path}"], env=self._helper_env(), check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10)
+            with open(path, "rb") as png:
+                return xscreen.read_png(png.read())
+
+    def stop(self):
+        for helper in getattr(self, "helpers", []):
+            end_process(helper)
+        super().stop()
 
     def _remote_desktop(self):
         try:
@@ -672,16 +739,18 @@ class Mutter(SessionBusCompositor):
                              member, signature, *arguments)
 
     def windows(self, title):
-        """The windows mutter shows, newest first, as its log names them
-        (W0, W1, ...): it gives neither their titles nor their places."""
-        shown = []
-        for match in re.finditer(r"Showing window (W\d+), shaded: \d+ iconic: 0|"
-                                 r"[Uu]nmanaging (?:window )?(W\d+)", self._log_text()):
-            if match[1] and match[1] not in shown:
-                shown.append(match[1])
-            elif match[2] in shown:
-                shown.remove(match[2])
-        return [Window(None, key) for key in reversed(shown)]
+        """The windows mutter shows, newest first, as its log names them:
+        "Showing window W0, shaded: 0 iconic: 0" (mutter 43, no title),
+        "Showing window W0 (Plot Dati), iconic: 0 placed: 1" (mutter 48)."""
+        shown = {}  # by name, in the order shown: the title last logged, or None
+        for match in re.finditer(self.SHOWN + r"|[Uu]nmanaging (?:window )?(W\d+)",
+                                 self._log_text()):
+            if match[1]:
+                shown[match[1]] = match[2]
+            else:
+                shown.pop(match[3], None)
+        return [Window(None, key) for key, shown_title in reversed(shown.items())
+                if shown_title in (None, title)]
 
     def focused(self):
         found = re.findall(r"\* Focus --> (\S+)", self._log_text())
@@ -704,10 +773,10 @@ class KWin(SessionBusCompositor):
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
+    SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
     def __init__(self):
         require("kwin_wayland")
-        require_known_release("kwin-wayland", 5)
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
@@ -716,14 +785,40 @@ class KWin(SessionBusCompositor):
             "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
              "--height", str(self.height), "--no-lockscreen"],
-            {}, self._scripting, "kwin's scripting on D-Bus")
-
-    def _scripting(self):
+            # ScreenShot2 serves only programs a desktop file names, unless told
+            {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
+            self._ready, "kwin's scripting and compositing on D-Bus")
         try:
-            self.connection.call(self.SERVICE, "/Scripting", "org.freedesktop.DBus.Peer", "Ping")
+            self.screenshots_missing = self._screenshots()
+            if not self.screenshots_missing:
+                wait_for(lambda: self._offers(self.SCREENSHOTS, "org.kde.KWin.ScreenShot2"),
+                         "kwin's ScreenShot2", [self.process], self.log)
+        except BaseException:
+            self.stop()
+            raise
+
+    def _offers(self, path, interface):
+        """Whether kwin has that object (Qt answers Ping at any path)."""
+        try:
+            [text] = self.connection.call(self.SERVICE, path,
+                                          "org.freedesktop.DBus.Introspectable", "Introspect")
         except dbus_session.DBusError:
             return False
-        return True
+        return f'<interface name="{interface}">' in text
+
+    def _compositing(self):
+        """Once it composites, what with: gl2, qpainter."""
+        [active, kind] = [self.connection.call(self.SERVICE, "/Compositor",
+                                               "org.freedesktop.DBus.Properties", "Get", "ss",
+                                               "org.kde.kwin.Compositing", name)[0]
+                          for name in ("active", "compositingType")]
+        return kind if active else None
+
+    def _ready(self):
+        return (self._offers("/Scripting", "org.kde.kwin.Scripting") and
+                self._offers("/Effects", "org.kde.kwin.Effects") and
+                self._offers("/Compositor", "org.kde.kwin.Compositing") and
+                self._compositing() is not None)
 
     def _run_script(self, body):
         """Runs a KWin script once; the lines it printed."""
@@ -743,25 +838,69 @@ class KWin(SessionBusCompositor):
         return [line[len("js: "):] for line in text[start:].splitlines()
                 if line.startswith(f"js: {name} ")]
 
+    def _screenshots(self):
+        """None where kwin serves ScreenShot2, else why it does not: its
+        screenshot effect works only on OpenGL, and kwin 6's virtual backend
+        composites with OpenGL only on a DRM render node (kwin 5.27's through
+        EGL without one)."""
+        effects = ("/Effects", "org.kde.kwin.Effects")
+        if self.connection.call(self.SERVICE, *effects, "isEffectSupported", "s", "screenshot")[0]:
+            return None
+        compositing = self._compositing()
+        nodes = os.listdir("/dev/dri") if os.path.isdir("/dev/dri") else []
+        return Missing(f"kwin composites with {compositing} here (DRM render nodes: "
+                       f"{', '.join(nodes) or 'none'}), and its screenshot effect, which serves "
+                       "ScreenShot2, works only on OpenGL: isEffectSupported(\"screenshot\") "
+                       "answers false")
+
+    def missing(self, offer):
+        return self.screenshots_missing if offer == "pixels" else None
+
+    def grab(self):
+        """The screen as kwin's ScreenShot2 hands it over: the raw rows of a
+        QImage, written into a pipe while the call answers with their
+        layout."""
+        reader, writer = os.pipe()
+        data = []
+        drain = threading.Thread(target=lambda: data.append(read_to_end(reader)))
+        drain.start()
+        try:
+            [results] = self.connection.call(self.SERVICE, self.SCREENSHOTS,
+                                             "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
+                                             "a{sv}h", {}, writer)
+        finally:
+            os.close(writer)
+            drain.join()
+            os.close(reader)
+        width, height, stride = results["width"], results["height"], results["stride"]
+        # QImage's RGB32, ARGB32 and ARGB32_Premultiplied: 0xAARRGGBB words
+        if results.get("format") not in (4, 5, 6):
+            raise AssertionError(f"kwin's screenshot in QImage format {results.get('format')}")
+        rows = b"".join(data[0][y * stride:y * stride + width * 4] for y in range(height))
+        return xscreen.Picture(width, height, rows)
+
     def windows(self, title):
-        """Normal windows with that title, newest first; kwin adds " <2>"
-        and so on to the titles of the second and later of a name."""
+        """Normal windows with that title, newest first, with their drawing
+        areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
+        only the surface's bufferGeometry); kwin adds " <2>" and so on to
+        the titles of the second and later of a name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
-            "    var c = clients[i];\n"
+            "    var c = clients[i], area = c.clientGeometry || c.bufferGeometry;\n"
             "    if (c.normalWindow)\n"
-            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + c.caption);\n'
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + area.x + '
+            '" " + area.y + " " + area.width + " " + area.height + " " + c.caption);\n'
             "}")
         found = []
         for line in lines:
             _, kind, *rest = line.split(" ", 2)
             if kind != "window":
                 continue
-            key, caption = rest[0].split(" ", 1)
+            key, *area, caption = rest[0].split(" ", 5)
             if re.sub(r" <\d+>$", "", caption) == title:
-                found.append(Window(None, key))
+                found.append(Window(tuple(round(float(n)) for n in area), key))
         return found[::-1]  # kwin lists them in the order they came
 
     def close(self, window):
@@ -847,6 +986,11 @@ class Viewer:
     def __init__(self, row, desktop):
         self.row, self.desktop = row, desktop
 
+    def offer(self, name):
+        """The row's offer of that name (a Row field), or why this desktop
+        lacks it."""
+        return self.desktop.missing(name) or getattr(self.row, name)
+
     def ppcm(self):
         """As the programs measure the screen: its width in its own pixels
         over 29 cm, whatever its scale."""
@@ -872,9 +1016,10 @@ class Viewer:
         tiled anew may not be painted yet). SkipTest where the desktop
         neither lists nor shows windows."""
         row = self.row
-        if isinstance(row.windows, Missing) and isinstance(row.pixels, Missing):
-            raise unittest.SkipTest(f"{row.windows.reason}; {row.pixels.reason}")
-        readable = not isinstance(row.pixels, Missing)
+        pixels = self.offer("pixels")
+        if isinstance(row.windows, Missing) and isinstance(pixels, Missing):
+            raise unittest.SkipTest(f"{row.windows.reason}; {pixels.reason}")
+        readable = not isinstance(pixels, Missing)
         deadline = time.monotonic() + self.SHOWN_WITHIN
         self.seen = None
         while True:
@@ -895,18 +1040,24 @@ class Viewer:
 
     def look(self, asked, count):
         """The window as the desktop shows it now, or None; and the screen's
-        picture if it was read to find it."""
+        picture if it was read to find it (where the desktop lists no
+        windows, or lists them without their places)."""
+        window = None
         if not isinstance(self.row.windows, Missing):
             listed = self.desktop.windows(TITLE)
             self.seen = [w.area for w in listed]
-            return (listed[0] if len(listed) == count else None), None
+            window = listed[0] if len(listed) == count else None
+            if not window or window.area or isinstance(self.offer("pixels"), Missing):
+                return window, None
         picture = self.desktop.grab()
         if self.row.placement == WHOLE_OUTPUT:
             area = whole_width_area(picture)
         else:
             corner = find_drawing_area(picture, asked[0])
             area = corner + asked if corner else None
-        return (Window(area) if area else None), picture
+        if not area:
+            return None, picture
+        return (dataclasses.replace(window, area=area) if window else Window(area)), picture
 
 
 NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
@@ -978,20 +1129,16 @@ DESKTOPS = [
         lose="cage is killed", decorations=NO_FRAME),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
-        Missing("mutter shows no client where it puts a window"),
-        pixels=Missing("mutter alone offers its clients no screenshot (GNOME Shell's is not "
-                       "mutter's) and its screen cast needs PipeWire"),
+        ASKED_SIZE, pixels="mutter's ScreenCast D-Bus interface: a PipeWire stream, a frame of "
+        "which gst-launch-1.0's pipewiresrc takes",
         windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
         close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
         lose="mutter is killed", decorations=CLIENT_SIDE,
-        titles=Missing("mutter's log names windows W0, W1, ..., not by their titles")),
+        titles="mutter 48's log names the windows it shows with their titles"),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
-        "bus of its own", KWin, WAYLAND,
-        Missing("kwin places the window; without its pixels the test cannot see the drawing "
-                "area inside kwin's frame"),
-        pixels=Missing("kwin's ScreenShot2 interface hands its picture over a file descriptor, "
-                       "which the test's small D-Bus client does not pass"),
-        windows="a KWin script loaded over D-Bus (workspace.clientList())",
+        "bus of its own", KWin, WAYLAND, ASKED_SIZE,
+        pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
+        windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
         close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
         lose="kwin is killed", decorations=SERVER_SIDE),
     Row("both", "Xvfb 1024x768x24 with openbox and weston headless, both offered",

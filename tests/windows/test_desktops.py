@@ -42,7 +42,8 @@ class DesktopChecks(ProgramTest):
             DesktopChecks.unavailable = f"{self.row.name}: {reason}"
             self.skipTest(DesktopChecks.unavailable)
         self.addCleanup(desktop.stop)
-        return desktop, Viewer(self.row, desktop)
+        self.view = Viewer(self.row, desktop)
+        return desktop, self.view
 
     def start_on(self, desktop, name):
         return self.start(name, desktop.env(), desktop.bin_dir, **desktop.run_options())
@@ -61,12 +62,12 @@ class DesktopChecks(ProgramTest):
     def check_title(self, desktop, count):
         with self.subTest("titled"):
             self.skip_unless(self.row.windows)
-            self.skip_unless(self.row.titles)
+            self.skip_unless(self.view.offer("titles"))
             self.assertEqual(len(desktop.windows(TITLE)), count)
 
     def check_picture(self, window, shown, model):
         with self.subTest("picture"):
-            self.skip_unless(self.row.pixels)
+            self.skip_unless(self.view.offer("pixels"))
             self.assertEqual(model.mismatches(shown)[:20], [])
 
     def check_placement(self, view, window, asked, shown, model):
@@ -80,7 +81,12 @@ class DesktopChecks(ProgramTest):
             elif placement == AREA_AT_3CM:
                 self.assertEqual(window.area, (corner, corner) + asked)
             elif placement == ASKED_SIZE:
-                # found by the width of its top row; its left column is as high
+                # as listed, or found by the width of its top row; its left
+                # column is as high
+                if window.area is None:  # listed without its place
+                    self.skip_unless(self.view.offer("pixels"))
+                self.assertEqual(window.area[2:], asked)
+                self.skip_unless(self.view.offer("pixels"))
                 self.assertEqual(desktops.white_below(shown, 0, 0), asked[1])
             else:
                 if placement == WHOLE_OUTPUT:
@@ -88,7 +94,7 @@ class DesktopChecks(ProgramTest):
                                                    view.desktop.height))
                 # The plot fills the area the system gave: the axes' arrowheads
                 # end half a centimetre from its edges.
-                self.skip_unless(self.row.pixels)
+                self.skip_unless(self.view.offer("pixels"))
                 self.assertEqual({tip: shown.at(*tip) for tip in model.heads},
                                  {tip: model.colour(*tip) for tip in model.heads})
 
