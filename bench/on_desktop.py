@@ -33,11 +33,13 @@ def within_reach(desktop, words, copies):
     placed = []
     for word in words:
         if os.path.isfile(word) and not reachable(desktop, word):
-            if not os.path.isdir(copies):
-                os.mkdir(copies)
-                options = desktop.run_options()
-                os.chown(copies, options["user"], options["group"])
-            copy = os.path.join(copies, f"{len(os.listdir(copies))}-{os.path.basename(word)}")
+            # One folder each, so that each keeps its name (the figures' names).
+            os.makedirs(copies, exist_ok=True)
+            folder = os.path.join(copies, str(len(os.listdir(copies))))
+            os.mkdir(folder)
+            for made in (copies, folder):
+                os.chown(made, desktop.run_options()["user"], desktop.run_options()["group"])
+            copy = os.path.join(folder, os.path.basename(word))
             shutil.copy2(word, copy)
             os.chmod(copy, 0o755)
             word = copy
