@@ -6,16 +6,14 @@
 #include <X11/Xutil.h>
 
 #include <cstdio>
-#include <iostream>
 
+#include "bench/bifurcation_picture.h"
 #include "experiments/bifurcation.h"
 #include "experiments/dialogue.h"
-#include "kit/canvas.h"
-#include "plot/plot_mapping.h"
 
 namespace {
 
-constexpr float WidthCm = 20, HeightCm = 10, PlaceCm = 3, DotCm = 0.1f, AxisCm = 0.1f;
+constexpr float WidthCm = 20, HeightCm = 10, PlaceCm = 3;
 
 int Fail(const char* problem) {
   std::fprintf(stderr, "bifurcation-xlib-floor: %s\n", problem);
@@ -62,15 +60,7 @@ int main() {
   while (event.type != MapNotify);
 
   Canvas canvas(static_cast<int>(width), static_cast<int>(height));
-  const PlotArea area = PlotAreaFor(WidthCm, HeightCm);
-  const PlotRanges ranges = FindRanges(points, {DotCm, std::nullopt});
-  PrintScaleLines(std::cout, ranges);
-  MapToPlotArea(points, ranges, area);
-  const Position origin{area.left, area.top + area.height};
-  DrawRay(canvas, origin, {area.left, area.top}, AxisCm, true, Black, pixelsPerCm);
-  DrawRay(canvas, origin, {area.left + area.width, origin.y}, AxisCm, true, Black, pixelsPerCm);
-  for (const DataPoint& point : points)
-    DrawRectangle(canvas, {point.x, point.y}, DotCm, DotCm, Red, pixelsPerCm);
+  DrawBifurcationPicture(canvas, points, pixelsPerCm);
 
   XImage* image = XCreateImage(display, visual, 24, ZPixmap, 0,
                                reinterpret_cast<char*>(const_cast<std::uint32_t*>(canvas.Pixels())),
