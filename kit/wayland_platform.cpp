@@ -1,11 +1,11 @@
 // The kit on a Wayland desktop, over wayland-client and xdg-shell, with
 // libdecor for the frames a compositor leaves to its clients. What this file
 // handles:
-// - screen: the compositor WAYLAND_DISPLAY names; it must offer
-//   wl_compositor, wl_shm and xdg_wm_base (a refusal names what it lacks),
-//   and needs no wl_seat (a headless compositor has none); the screen's
-//   width is the first output's current mode, in the output's own pixels
-//   whatever its scale;
+// - screen: the compositor WAYLAND_DISPLAY names, answering within 5 s; it
+//   must offer wl_compositor, wl_shm and xdg_wm_base (a refusal names what
+//   it lacks), and needs no wl_seat (a headless compositor has none); the
+//   screen's width is the first output's current mode, in the output's own
+//   pixels whatever its scale;
 // - windows, app id "vorlant", of two kinds with the same surface and
 //   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
 //   an xdg toplevel of the kit's own that asks for server-side decorations:
@@ -21,12 +21,12 @@
 //   loads, one line on standard error says what the windows lack;
 // - opening: the first configure gives the size; nothing shows before it,
 //   and a compositor that sends none within 5 s ends the run. The size the
-//   kit lays out is the one the window has when the compositor first puts
-//   it on an output (wl_surface.enter), or first shows a size it gave both
-//   sides of (cage tells no output): a tiling compositor's tile comes before
-//   that, after as many round trips as it takes (sway shows a window's first
-//   frame before); a window never shown (a hidden workspace) is laid out
-//   after 1 s in the size it has then;
+//   kit lays out is the one the window has once the compositor has put it
+//   on an output (wl_surface.enter) or, after its first buffer, configured
+//   both its sides (cage tells no output): a tiling compositor's tile comes
+//   then, after as many round trips as it takes (sway sends a new window's
+//   first frame before it); a window never shown (a hidden workspace) is
+//   laid out after 1 s in the size it has then;
 // - sizes: the kit's are pixels; a surface is that divided by its scale.
 //   The scale is the compositor's preferred fractional one where it offers
 //   wp_fractional_scale_v1 with wp_viewporter (the buffer in the output's own
@@ -43,9 +43,10 @@
 //   is damaged, attached and committed. With both held, the releases already
 //   sent are read without waiting; failing that, the area shows when the
 //   next release comes;
-// - events: a configure is acknowledged and committed at once, in buffers
-//   of its size when the size is new (then Resized, and Lost for the whole
-//   area); a new scale is the same; the compositor's close or the close
+// - events: a configure is acknowledged and committed at once (a new size
+//   in buffers of that size only where it must be kept exactly, maximized or
+//   full screen; then Resized, and Lost for the whole area); a new scale is
+//   shown in new buffers at once; the compositor's close or the close
 //   button's. They reach the kit after the dispatch, when libdecor is done
 //   with a frame the kit may close; a close during a window's opening
 //   reaches it once the window is open;
@@ -110,10 +111,13 @@ struct PlatformWindow {
   // configure (or has sent none).
   bool ownWidth = true;
   bool ownHeight = true;
+  // Its buffers must have the size configured, as maximized or full screen.
+  bool exactSize = false;
   wl_surface* surface = nullptr;
   // Where the compositor offers fractional scales.
   wp_viewport* viewport = nullptr;
   wp_fractional_scale_v1* fractionalScale = nullptr;
+  bool scaleTold = false;                // its preferred scale has come
   std::vector<std::uint32_t> outputsOn;  // the registry's names of the outputs it is on
   // The kit's own toplevel, where the compositor offers decorations ...
   xdg_surface* shellSurface = nullptr;
@@ -121,13 +125,14 @@ struct PlatformWindow {
   zxdg_toplevel_decoration_v1* decoration = nullptr;
   int offeredWidth = 0;  // its last configure's size, in surface units; 0: none
   int offeredHeight = 0;
+  bool offeredExactly = false;  // ... to be kept exactly: maximized or full screen
   // ... or else libdecor's frame.
   libdecor_frame* frame = nullptr;
   bool configured = false;
-  // The compositor has put it on an output, or shown a size it gave it.
+  // The compositor has put it on an output, or given it both sides since it
+  // was first shown: its size is settled.
   bool shown = false;
-  wl_callback* sizeShown = nullptr;  // the frame of a size the compositor gave
-  bool presenting = false;           // in Present, which takes the releases it reads itself
+  bool presenting = false;  // in Present, which takes the releases it reads itself
   std::array<Buffer, 2> buffers{};
   PixelRect unshown{};  // painted, waiting for a buffer
   int shownWidth = 0;   // the last buffer attached
@@ -145,7 +150,7 @@ namespace {
 using Buffer = PlatformWindow::Buffer;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto ConfigureLimit = std::chrono::seconds(5);
+constexpr auto AnswerLimit = std::chrono::seconds(5);  // to a round trip, a first configure
 constexpr auto ShowingLimit = std::chrono::seconds(1);
 constexpr int UnknownScreenSide = 4096;
 constexpr int MaxScale120 = 120 * 16;
@@ -169,6 +174,7 @@ struct WaylandState {
   // The registry's names of xdg_wm_base and of xdg-decoration's manager,
   // bound once all globals are known: libdecor binds the first itself.
   std::optional<std::uint32_t> shellName;
+  std::uint32_t shellVersion = 1;
   std::optional<std::uint32_t> decorationsName;
   xdg_wm_base* shell = nullptr;  // with decorations, for the kit's own toplevels
   zxdg_decoration_manager_v1* decorations = nullptr;
@@ -259,6 +265,7 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
     wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (offered == xdg_wm_base_interface.name && !wl.shellName) {
     wl.shellName = name;
+    wl.shellVersion = std::min(version, 2u);  // 2: tiled, where 1 is told maximized
   } else if (offered == zxdg_decoration_manager_v1_interface.name && !wl.decorationsName) {
     wl.decorationsName = name;
   } else if (offered == wp_viewporter_interface.name && !wl.viewporter) {
@@ -376,7 +383,7 @@ bool StartWindows(WaylandState& wl) {
     return wl.frames != nullptr;
   }
   wl.shell = static_cast<xdg_wm_base*>(
-      wl_registry_bind(wl.registry, *wl.shellName, &xdg_wm_base_interface, 1));
+      wl_registry_bind(wl.registry, *wl.shellName, &xdg_wm_base_interface, wl.shellVersion));
   xdg_wm_base_add_listener(wl.shell, &ShellEvents, nullptr);
   wl.decorations = static_cast<zxdg_decoration_manager_v1*>(
       wl_registry_bind(wl.registry, *wl.decorationsName, &zxdg_decoration_manager_v1_interface, 1));
@@ -398,6 +405,37 @@ std::string Lacking(const WaylandState& wl) {
 
 void Stop();
 
+void SyncDone(void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }
+
+constexpr wl_callback_listener SyncEvents{.done = SyncDone};
+
+// A round trip that gives up at the deadline; false where the compositor
+// has not answered by then, or failed.
+bool RoundTripBy(wl_display* display, Clock::time_point deadline) {
+  bool done = false;
+  wl_callback* callback = wl_display_sync(display);
+  wl_callback_add_listener(callback, &SyncEvents, &done);
+  while (wl_display_dispatch_pending(display) >= 0 && !done) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    if (wl_display_prepare_read(display) != 0) continue;
+    if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    pollfd socket{wl_display_get_fd(display), POLLIN, 0};
+    const int ready = poll(&socket, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
+    if (ready > 0 && (socket.revents & POLLIN)) {
+      if (wl_display_read_events(display) < 0) break;
+    } else {
+      wl_display_cancel_read(display);
+      if (ready > 0) break;  // hung up
+    }
+  }
+  wl_callback_destroy(callback);
+  return done;
+}
+
 std::optional<ScreenRefusal> Start() {
   WaylandState& wl = Wayland();
   const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -407,9 +445,10 @@ std::optional<ScreenRefusal> Start() {
   if (!wl.display) return refusal;
   wl.registry = wl_display_get_registry(wl.display);
   wl_registry_add_listener(wl.registry, &RegistryEvents, nullptr);
-  // The globals, then what the outputs tell of themselves.
-  const bool answered =
-      wl_display_roundtrip(wl.display) >= 0 && wl_display_roundtrip(wl.display) >= 0;
+  // The globals, then what the outputs tell of themselves; a compositor that
+  // does not answer within 5 s is not answering.
+  const auto answerBy = Clock::now() + AnswerLimit;
+  const bool answered = RoundTripBy(wl.display, answerBy) && RoundTripBy(wl.display, answerBy);
   if (answered) refusal.lacking = Lacking(wl);
   if (!answered || !refusal.lacking.empty()) {
     if (answered) refusal.reason = ScreenRefusal::Reason::Lacking;
@@ -503,16 +542,31 @@ int OutputsScale120(const WaylandState& wl, const PlatformWindow& window) {
   return (scale > 0 ? scale : wl.outputs.front()->scale) * 120;
 }
 
+// Whether the window's scale can still change before it is put on an
+// output: not where all outputs have that scale, nor once the compositor
+// has told its preferred one.
+bool ScaleSettled(const WaylandState& wl, const PlatformWindow& window) {
+  if (window.fractionalScale) return window.scaleTold;
+  return std::all_of(wl.outputs.begin(), wl.outputs.end(), [&window](const auto& output) {
+    return output->scale * 120 == window.scale120;
+  });
+}
+
 void Present(WaylandState& wl, PlatformWindow& window);
 
-// The window's size in pixels has changed under the kit (a configure, a new
-// scale): shown at once in buffers of that size, then the kit's to repaint.
+// The window's size in pixels has changed under the kit: the kit's to
+// repaint, all of it.
+void ReportNewSize(WaylandState& wl, const PlatformWindow& window) {
+  wl.news.push_back({window.id, WindowEventKind::Resized, window.width, window.height});
+  wl.news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
+}
+
+// ... and shown at once in buffers of that size (a new scale, a size to be
+// kept exactly).
 void ShowNewSize(WaylandState& wl, PlatformWindow& window, bool pixelsChanged) {
   window.unshown = window.Whole();
   Present(wl, window);
-  if (!pixelsChanged) return;
-  wl.news.push_back({window.id, WindowEventKind::Resized, window.width, window.height});
-  wl.news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
+  if (pixelsChanged) ReportNewSize(wl, window);
 }
 
 void CommitFrameSize(PlatformWindow& window);
@@ -567,8 +621,9 @@ constexpr wl_surface_listener SurfaceEvents{.enter = SurfaceEntered, .leave = Su
 constexpr wp_fractional_scale_v1_listener FractionalScaleEvents{
     .preferred_scale =
         [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
-          Rescale(Wayland(), *static_cast<PlatformWindow*>(data),
-                  static_cast<int>(std::min<std::uint32_t>(scale, MaxScale120)));
+          auto& window = *static_cast<PlatformWindow*>(data);
+          window.scaleTold = true;
+          Rescale(Wayland(), window, static_cast<int>(std::min<std::uint32_t>(scale, MaxScale120)));
         },
 };
 
@@ -751,27 +806,12 @@ SurfaceSize ChosenSize(PlatformWindow& window, int width, int height) {
           window.ownHeight ? window.surfaceHeight : std::min(height, MaxWindowPixels)};
 }
 
-void SizeShown(void* data, wl_callback* callback, std::uint32_t) {
-  auto& window = *static_cast<PlatformWindow*>(data);
-  wl_callback_destroy(callback);
-  window.sizeShown = nullptr;
-  window.shown = true;
-}
-
-constexpr wl_callback_listener SizeShownEvents{.done = SizeShown};
-
-// A window not shown yet that the compositor gives a size (cage, which
-// tells no output, fills its screen so) is shown once that size is.
-void AwaitSizeShown(PlatformWindow& window) {
-  if (window.shown || window.sizeShown || window.ownWidth || window.ownHeight) return;
-  window.sizeShown = wl_surface_frame(window.surface);
-  wl_callback_add_listener(window.sizeShown, &SizeShownEvents, &window);
-}
-
 // The compositor's configure of that size has been acknowledged: it is
 // committed at once, as a tiling compositor waits for that commit before it
-// shows any window anew. A new size goes in buffers of that size, and is the
-// kit's to repaint. The first configure's commit is the opening's.
+// shows any window anew. A new size is the kit's to repaint; the commit
+// keeps the picture as it is until then, but for a window that must fill
+// the size exactly, maximized or full screen, which gets buffers of that
+// size at once. The first configure's commit is the opening's.
 void Configured(PlatformWindow& window, SurfaceSize size) {
   WaylandState& wl = Wayland();
   const bool resized = size.width != window.surfaceWidth || size.height != window.surfaceHeight;
@@ -782,11 +822,16 @@ void Configured(PlatformWindow& window, SurfaceSize size) {
     window.configured = true;
     return;
   }
-  AwaitSizeShown(window);
-  if (resized || pixelsChanged)
+  // A compositor that gives a shown window both its sides has placed it
+  // (sway's tile, cage's screen, which tells no output); its scale is
+  // known where every output has the one it has.
+  if (!window.ownWidth && !window.ownHeight && ScaleSettled(wl, window)) window.shown = true;
+  if ((resized || pixelsChanged) && window.exactSize) {
     ShowNewSize(wl, window, pixelsChanged);
-  else
-    wl_surface_commit(window.surface);
+    return;
+  }
+  wl_surface_commit(window.surface);
+  if (pixelsChanged) ReportNewSize(wl, window);
 }
 
 void CloseAsked(const PlatformWindow& window) {
@@ -797,10 +842,15 @@ void CloseAsked(const PlatformWindow& window) {
 
 // Only kept: the surface's configure, which follows, acknowledges it.
 void ToplevelConfigured(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
-                        wl_array*) {
+                        wl_array* states) {
   auto& window = *static_cast<PlatformWindow*>(data);
   window.offeredWidth = width;
   window.offeredHeight = height;
+  window.offeredExactly = false;
+  const auto* state = static_cast<const std::uint32_t*>(states->data);
+  for (std::size_t i = 0; i < states->size / sizeof *state; ++i)
+    if (state[i] == XDG_TOPLEVEL_STATE_MAXIMIZED || state[i] == XDG_TOPLEVEL_STATE_FULLSCREEN)
+      window.offeredExactly = true;
 }
 
 constexpr xdg_toplevel_listener ToplevelEvents{
@@ -813,6 +863,7 @@ constexpr xdg_toplevel_listener ToplevelEvents{
 void ShellSurfaceConfigured(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
   auto& window = *static_cast<PlatformWindow*>(data);
   xdg_surface_ack_configure(shellSurface, serial);
+  window.exactSize = window.offeredExactly;
   Configured(window, ChosenSize(window, window.offeredWidth, window.offeredHeight));
 }
 
@@ -851,6 +902,10 @@ void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuratio
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
     width = height = 0;
   const SurfaceSize size = ChosenSize(window, width, height);
+  libdecor_window_state states = LIBDECOR_WINDOW_STATE_NONE;
+  window.exactSize =
+      libdecor_configuration_get_window_state(configuration, &states) &&
+      (states & (LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN));
   libdecor_state* state = libdecor_state_new(size.width, size.height);
   libdecor_frame_commit(frame, state, configuration);  // the acknowledgement
   libdecor_state_free(state);
@@ -961,7 +1016,6 @@ bool DispatchEvents(int&) {
 // What was made from an object goes before it, as the protocol wants.
 void DestroyWindow(PlatformWindow* window) {
   std::erase(Wayland().windows, window);
-  if (window->sizeShown) wl_callback_destroy(window->sizeShown);
   if (window->fractionalScale) wp_fractional_scale_v1_destroy(window->fractionalScale);
   if (window->viewport) wp_viewport_destroy(window->viewport);
   if (window->decoration) zxdg_toplevel_decoration_v1_destroy(window->decoration);
@@ -1009,7 +1063,7 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
     DestroyWindow(window);
     return {};
   }
-  const auto configureBy = Clock::now() + ConfigureLimit;
+  const auto configureBy = Clock::now() + AnswerLimit;
   while (!window->configured) {
     if (Clock::now() >= configureBy) ScreenFailed(ScreenFault::WindowNotShown);
     DispatchUntil(wl, configureBy);

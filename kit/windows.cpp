@@ -165,8 +165,10 @@ void SimpleWindow::Open() {
   const bool sized = made.width > 0 && made.height > 0;
   native_ = std::make_unique<Native>(made, sized ? made.width : placement.width,
                                      sized ? made.height : placement.height);
-  // Shown white already: only what is drawn from now on needs painting.
+  // Shown white already: only what is drawn from now on needs painting, and
+  // that counts as a push: the first figures go with the next ones.
   Kit().openWindows.insert(Kit().openWindows.begin(), {this, native_.get()});
+  Kit().lastPush = Clock::now();
 }
 
 void SimpleWindow::Close() {

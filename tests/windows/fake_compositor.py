@@ -82,18 +82,20 @@ class FakeCompositor:
     """Started with the globals it offers and the test's hooks:
     first_configure(fake, window) at the window's first commit (default:
     0 x 0, the client's choice), mapped(fake, window) at its first buffer;
-    keep_first: the window's first buffer is held for ever and every later
-    one released as soon as it is committed, as a compositor that copies a
-    buffer's pixels may, where by default a buffer is released when the next
-    one is committed."""
+    answers=False: no round trip is ever answered; keep_first: the window's
+    first buffer is held for ever and every later one released as soon as
+    it is committed, as a compositor that copies a buffer's pixels may,
+    where by default a buffer is released when the next one is committed."""
 
-    def __init__(self, offered=BASIC, first_configure=None, mapped=None, keep_first=False):
+    def __init__(self, offered=BASIC, first_configure=None, mapped=None, keep_first=False,
+                 answers=True):
         self.runtime_dir = private_runtime_dir()
         self.name = "wayland-fake"
         self.offered = offered
         self.first_configure = first_configure or (lambda fake, window: fake.configure(window))
         self.mapped = mapped or (lambda fake, window: None)
         self.keep_first = keep_first
+        self.answers = answers  # to a round trip
         self.serial = 0
         self.acks = []  # the serials acknowledged
         self.sent = []  # the configures' serials
@@ -231,6 +233,8 @@ class FakeCompositor:
         getattr(self, f"_{interface}_{name}", lambda *a: None)(target, *args)
 
     def _wl_display_sync(self, _, callback):
+        if not self.answers:
+            return
         self.send(callback, 0, ("u", self.serial))
         self.send(1, 1, ("u", callback))  # delete_id
 

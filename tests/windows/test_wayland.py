@@ -38,6 +38,13 @@ class AgainstAFakeCompositor(ProgramTest):
                                              "mostra la finestra\n"))
         self.assertLess(time.monotonic() - started, 15)
 
+    def test_a_compositor_that_never_answers_is_refused(self):
+        started = time.monotonic()
+        code, _, errors = self.series(self.fake(answers=False)).finish(timeout=20)
+        self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} non "
+                                             "risponde\n"))
+        self.assertLess(time.monotonic() - started, 15)
+
     def test_a_compositor_lacking_a_global_is_named(self):
         for lacking, words in (("wl_shm", "wl_shm"), ("xdg_wm_base", "xdg_wm_base"),
                                (("wl_shm", "xdg_wm_base"), "wl_shm e xdg_wm_base")):
