@@ -11,7 +11,8 @@ ended and the end of its standard error, and no figure is given; the exit
 status is then 2.
 
 usage: compare_bifurcation.py COMMAND BASELINE [ROUNDS [GOAL]]
-         [--names NAME NAME] [--memory-goal MB] [--not-a-floor] [--meter PATH]
+         [--names NAME NAME] [--memory-goal MB] [--not-a-floor] [--information]
+         [--meter PATH]
 
 A ratio below 1 is called noise, since the baseline does a part of the
 command's work or the same work, unless --not-a-floor says the baseline is
@@ -121,6 +122,8 @@ def main():
     parser.add_argument("--memory-goal", type=float, metavar="MB")
     # The same program on another screen: either may be the quicker one.
     parser.add_argument("--not-a-floor", action="store_true")
+    # Figures that show where time goes, with no goal of their own.
+    parser.add_argument("--information", action="store_true")
     parser.add_argument("--meter", default=os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                                         "..", "build", "bench", "peak-memory"))
     arguments = parser.parse_args()
@@ -149,14 +152,17 @@ def main():
         print(f"{names[which]:32} median {medians[which] * 1e3:7.1f} ms"
               f"  (range {low * 1e3:.1f} to {high * 1e3:.1f})   peak RSS {max(memory[which]):5.1f} MB")
     ratio = medians[0] / medians[1]
-    print(f"time ratio ({names[0]} / {names[1]}): {ratio:.2f}  (goal: at most {goal:.2f})")
+    judged = "information" if arguments.information else f"goal: at most {goal:.2f}"
+    print(f"time ratio ({names[0]} / {names[1]}): {ratio:.2f}  ({judged})")
     if ratio < 1 and not arguments.not_a_floor:
         # The baseline does a part of the program's work, or the same work,
         # so the program cannot truly be faster: the difference is noise.
         spread = (max(times[1]) - min(times[1])) / medians[1]
         print(f"  below 1: the difference is smaller than the noise between runs, which vary "
               f"by {spread * 100:.0f}%")
-    if arguments.memory_goal is not None:
+    if arguments.information:
+        print(f"peak memory of {names[0]}: {max(memory[0]):.1f} MB (information)")
+    elif arguments.memory_goal is not None:
         print(f"peak memory of {names[0]}: {max(memory[0]):.1f} MB "
               f"(goal: under {arguments.memory_goal:g} MB)")
 
