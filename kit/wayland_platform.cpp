@@ -616,7 +616,17 @@ void SurfaceLeft(void* data, wl_surface*, wl_output* left) {
   if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));
 }
 
-constexpr wl_surface_listener SurfaceEvents{.enter = SurfaceEntered, .leave = SurfaceLeft};
+// Newer libwayland adds events (bound from version 6 only): the table is
+// filled by field, the rest left null.
+const wl_surface_listener* SurfaceEvents() {
+  static const wl_surface_listener events = [] {
+    wl_surface_listener table{};
+    table.enter = SurfaceEntered;
+    table.leave = SurfaceLeft;
+    return table;
+  }();
+  return &events;
+}
 
 constexpr wp_fractional_scale_v1_listener FractionalScaleEvents{
     .preferred_scale =
@@ -1049,7 +1059,7 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   window->surfaceHeight = SurfaceUnits(*window, placement.height);
   UpdatePixels(wl, *window);
   window->surface = wl_compositor_create_surface(wl.compositor);
-  wl_surface_add_listener(window->surface, &SurfaceEvents, window);
+  wl_surface_add_listener(window->surface, SurfaceEvents(), window);
   wl.windows.push_back(window);
   if (wl.fractionalScales) {
     window->viewport = wp_viewporter_get_viewport(wl.viewporter, window->surface);
