@@ -10,10 +10,12 @@
 #   no_sudo    not root and no sudo: one line says to install as root (the
 #              apt-get line) or to get sudo, and apt-get never runs
 #   sudo_refuses  not root and sudo says no: the same, and apt-get never runs
-#   removes    scripts/remove-packages purges the recorded packages that
-#              nothing needs, and keeps the record of those still installed
-#   removes_only  where the purge would take a package the scripts did not
-#              install, nothing is removed
+#   removes    scripts/remove-packages purges the recorded packages that are
+#              still marked as installed automatically, but none that a
+#              package it does not purge depends on, and keeps the record
+#              of those still installed
+#   removes_only  where the purge would still take a package the scripts did
+#              not install, nothing is removed
 #   keeps      where apt-get would have to remove an installed package, one
 #              line says so, the script fails and nothing is installed
 #   no_apt     without apt-get: silent when the build's tools are there,
@@ -97,19 +99,30 @@ RemovePackages() {
   PATH="$stubs:$PATH" PackageRecord=$work/record bash "$(dirname "$setup")/remove-packages"
 }
 
-# A record of three packages, where apt-get would take only cmake and
-# libjsoncpp25 as unneeded (weston stays: a package of the user's needs
-# it), and what apt-get purge would take on top of them ($1).
-RecordedThree() {
-  printf '# a first install\ncmake\nlibjsoncpp25\n# a second\nweston\ncmake\n' >"$work/record"
+# A record of four packages: cmake, libjsoncpp25 and libweston are marked as
+# installed automatically, weston as installed by hand (the user has since
+# chosen it), and weston depends on libweston. The dry run of a purge also
+# takes $1 where it purges cmake (a package of the user's that needs it,
+# beyond what apt-cache finds).
+RecordedFour() {
+  printf '# a first install\ncmake\nlibjsoncpp25\n# a second\nweston\nlibweston\ncmake\n' >"$work/record"
   Stub dpkg 'echo amd64'
-  Stub dpkg-query 'for name in weston cmake libjsoncpp25; do
+  Stub dpkg-query 'for name in weston libweston cmake libjsoncpp25; do
   grep -qx "$name" "'"$work"'/gone" 2>/dev/null || echo "installed $name amd64"
 done'
+  Stub apt-mark 'printf "cmake\nlibjsoncpp25\nlibweston\nunrelated\n"'
+  Stub apt-cache 'printf "weston\n  Depends: libweston\n  Depends: <libc6>\nlibweston\n"'
   Stub apt-get "
 case \"\$*\" in
-  *' autoremove'*) printf 'Purg cmake [3.25]\\nPurg libjsoncpp25 [1.9]\\nPurg oldlib [1]\\n' ;;
-  '-s '*purge*) printf 'Purg cmake [3.25]\\nPurg libjsoncpp25 [1.9]\\n${1:+Purg $1 [1]\\n}' ;;
+  '-s '*purge*)
+    for name in \$*; do
+      case \$name in
+        -*|purge) ;;
+        libweston) echo 'Purg libweston [10]'; echo 'Purg weston [10]' ;;
+        cmake) echo 'Purg cmake [3.25]'; ${1:+echo 'Purg $1 [1]';} ;;
+        *) echo \"Purg \$name [1]\" ;;
+      esac
+    done ;;
   *purge*) printf 'cmake\\nlibjsoncpp25\\n' >'$work/gone' ;;
 esac"
 }
@@ -137,14 +150,15 @@ case $check in
     AsUser 'sudo did not let ann be root'
     ;;
   removes)
-    RecordedThree
+    RecordedFour
     RemovePackages >/dev/null || Fail "failed"
     purges=$(grep -- '^apt-get purge -y' "$calls")
     [ "$purges" = "apt-get purge -y -q cmake libjsoncpp25" ] || Fail "purged: $purges"
-    [ "$(grep -v '^#' "$work/record")" = weston ] || Fail "record: $(cat "$work/record")"
+    [ "$(grep -v '^#' "$work/record")" = "$(printf 'libweston\nweston')" ] ||
+      Fail "record: $(cat "$work/record")"
     ;;
   removes_only)
-    RecordedThree libmine
+    RecordedFour libmine
     if RemovePackages >/dev/null 2>"$work/err"; then Fail "went on: $(cat "$calls")"; fi
     ! grep -q -- 'purge -y' "$calls" || Fail "purged: $(grep -- 'purge -y' "$calls")"
     grep -q 'would also remove libmine,' "$work/err" || Fail "$(cat "$work/err")"
