@@ -241,11 +241,13 @@ BuildWeb() {
   # with a node from another packager.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   # The system libraries are built once into emscripten's cache; a user who
-  # cannot write the system's cache gets one of their own.
+  # cannot write the system's cache gets one of their own, which Debian's
+  # setting FROZEN_CACHE (build nothing into the cache) would leave empty.
   local cache
   cache=$(em-config CACHE 2>/dev/null || true)
   if [ -z "${EM_CACHE:-}" ] && { [ -z "$cache" ] || [ ! -w "$cache" ]; }; then
     export EM_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/vorlant-emscripten
+    export EM_FROZEN_CACHE=
   fi
   CMakeLauncher=emcmake Build "$dir"
 }
