@@ -67,10 +67,11 @@ esac"
 }
 
 # Runs a bash command with setup.sh sourced and the stubs first on PATH;
-# AsRoot runs the command itself, as it does for root.
+# as for root, whoever runs the test, RootAccess lets it go on and AsRoot
+# runs the command itself.
 WithSetup() {
   PATH="$stubs:$PATH" PackageRecord=$work/record bash -c \
-    ". '$setup' && AsRoot() { \"\$@\"; } && $1"
+    ". '$setup' && RootAccess() { :; } && AsRoot() { \"\$@\"; } && $1"
 }
 
 # AsUser CHECK: InstallPackages weston as the user ann (uid 1000), with only
