@@ -5,9 +5,11 @@
 # The lists are for the scripts that source this file.
 # shellcheck disable=SC2034
 # libwayland-bin brings wayland-scanner, which makes the xdg-shell code from
-# wayland-protocols' description at build time.
+# wayland-protocols' description at build time; cpack's Debian package
+# needs file (to find the programs among the files), and man-db reads the
+# installed manual pages.
 BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayland-dev libwayland-bin
-  wayland-protocols libdecor-0-dev libgtest-dev)
+  wayland-protocols libdecor-0-dev libgtest-dev file man-db)
 # A private X screen with openbox, and the real-window tests' Python.
 ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # shellcheck disable=SC2034
@@ -15,7 +17,7 @@ ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # with dbus), grim for their screenshots, and the cairo title bar plugin;
 # i3, a tiling X window manager.
 TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
-  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian man-db i3-wm)
+  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian i3-wm)
 
 # mutter shows its screen only as a PipeWire stream: PipeWire, the session
 # manager that links the stream to its reader, and GStreamer's reader.
@@ -77,16 +79,36 @@ NoArguments() {
   exit 2
 }
 
-# Runs a command as root: directly when we are, through sudo otherwise.
+# Runs a command as root: directly when we are, through sudo otherwise
+# (RootAccess has made sure sudo lets us).
 AsRoot() {
   if [ "$(id -u)" -eq 0 ]; then
     "$@"
-  elif command -v sudo >/dev/null 2>&1; then
-    sudo "$@"
   else
-    echo "Please run as root: $*" >&2
+    sudo "$@"
+  fi
+}
+
+# RootAccess WHAT COMMAND: returns when this shell can run apt-get as root
+# (as root, or through sudo, which may ask for the password first);
+# otherwise says that WHAT needs root, what to do (COMMAND as root, or sudo
+# for this user), and exits. sudo -v asks once, so the commands after it do
+# not each ask again.
+RootAccess() {
+  [ "$(id -u)" -eq 0 ] && return 0
+  local user
+  user=$(id -un)
+  if ! command -v sudo >/dev/null 2>&1; then
+    echo "$1 needs root, and sudo is not installed here. Either run, as root: $2;" \
+      "or let $user use sudo (as root: apt-get install sudo && adduser $user sudo," \
+      "then log in again). Then run this script again." >&2
     exit 1
   fi
+  sudo -v && return 0
+  echo "$1 needs root, and sudo did not let $user be root (see above). Either run," \
+    "as root: $2; or let $user use sudo (as root: adduser $user sudo, then log in" \
+    "again). Then run this script again." >&2
+  exit 1
 }
 
 # Without apt (Fedora, Arch, ...) the packages cannot be named, so this
@@ -112,38 +134,58 @@ CheckBuildTools() {
   exit 1
 }
 
+# The packages the scripts installed, one name a line, appended to by each
+# install under a line saying when and by which script; scripts/remove-packages
+# reads it to take them away again.
+PackageRecord=${PackageRecord:-$PWD/installed-packages.txt}
+
 # Installs the named Debian packages that are not installed yet, and never
 # takes one away: where apt could only install them by removing an installed
-# package (one that conflicts with them), nothing is changed.
+# package (one that conflicts with them), nothing is changed. What it
+# installs is marked as installed automatically (no package the user chose
+# needs it), so that apt may take it away again, and is written to
+# PackageRecord; packages that were there before are left as they were.
 # AptInstallOptions, if set, goes to apt-get install.
 InstallPackages() {
   if ! command -v apt-get >/dev/null 2>&1 || ! command -v dpkg-query >/dev/null 2>&1; then
     CheckBuildTools
     return 0
   fi
-  local missing removed
+  local missing removed dryrun new
   missing=$(MissingPackages "$@")
   missing=${missing% }
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
+  RootAccess "Installing packages" "apt-get install -y $missing"
   AsRoot apt-get update -q || {
     echo "Could not install: $missing (apt-get update failed)" >&2
     exit 1
   }
   # A dry run names what apt would remove; --no-remove below is the guard
-  # should anything still change between the two.
+  # should anything still change between the two. Its "Inst NAME (" lines
+  # are the packages new to the system ("Inst NAME [" an upgrade).
   # shellcheck disable=SC2086
-  removed=$(AsRoot apt-get install -s -q ${AptInstallOptions:-} $missing 2>/dev/null | sed -n 's/^Remv \([^ ]*\).*/\1/p' |
-    tr '\n' ' ')
+  dryrun=$(AsRoot apt-get install -s -q ${AptInstallOptions:-} $missing 2>/dev/null)
+  removed=$(sed -n 's/^Remv \([^ ]*\).*/\1/p' <<<"$dryrun" | tr '\n' ' ')
   if [ -n "$removed" ]; then
     echo "Not installing $missing: apt-get would have to remove ${removed% }, installed here; nothing was changed." >&2
     exit 1
   fi
+  new=$(sed -n 's/^Inst \([^ ]*\) (.*/\1/p' <<<"$dryrun")
   # shellcheck disable=SC2086
-  if ! AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove ${AptInstallOptions:-} $missing; then
+  if ! AsRoot env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-remove --mark-auto \
+    ${AptInstallOptions:-} $missing; then
     echo "Could not install: $missing (nothing was removed)" >&2
     exit 1
   fi
+  # apt-get succeeded and removed nothing, so it installed what the dry
+  # run named.
+  {
+    echo "# $(date -u '+%Y-%m-%d %H:%M UTC') scripts/${0##*/}: $missing"
+    [ -z "$new" ] || echo "$new"
+  } >>"$PackageRecord"
+  echo "Installed $(grep -c . <<<"$new") packages, listed in $PackageRecord;" \
+    "scripts/remove-packages takes them away again."
 }
 
 # Configure DIR [CMAKE-ARGS...]: a Release build folder unless the arguments
@@ -205,11 +247,13 @@ BuildWeb() {
   # with a node from another packager.
   export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
   # The system libraries are built once into emscripten's cache; a user who
-  # cannot write the system's cache gets one of their own.
+  # cannot write the system's cache gets one of their own, which Debian's
+  # setting FROZEN_CACHE (build nothing into the cache) would leave empty.
   local cache
   cache=$(em-config CACHE 2>/dev/null || true)
   if [ -z "${EM_CACHE:-}" ] && { [ -z "$cache" ] || [ ! -w "$cache" ]; }; then
     export EM_CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/vorlant-emscripten
+    export EM_FROZEN_CACHE=
   fi
   CMakeLauncher=emcmake Build "$dir"
 }

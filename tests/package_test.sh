@@ -2,7 +2,8 @@
 # The install and the Debian package of a build: package_test.sh CHECK BUILD
 #   install  installs into a fresh prefix and packages a .deb; both hold the
 #            three programs and their manual pages, and the package depends
-#            on the Wayland and libdecor runtimes and nothing of SDL
+#            on the Wayland and libdecor runtimes and nothing of SDL, and
+#            recommends a libdecor plugin (cairo's or GTK's) for title bars
 #   lintian  Debian's checker finds nothing wrong with the package
 #   pages    each manual page renders without a warning
 #   dpkg     (as root) installs the package, runs /usr/bin/vorlant-series on
@@ -37,6 +38,10 @@ CheckInstall() {
     grep -q "$runtime" <<<"$depends" || { echo "no $runtime in Depends: $depends"; exit 1; }
   done
   if grep -qi 'sdl' <<<"$depends"; then echo "SDL in Depends: $depends"; exit 1; fi
+  local recommends
+  recommends=$(dpkg-deb -f "$deb" Recommends)
+  [ "$recommends" = "libdecor-0-plugin-1-cairo | libdecor-0-plugin-1-gtk" ] ||
+    { echo "Recommends: '$recommends'"; exit 1; }
   dpkg-deb -x "$deb" "$work/unpacked"
   for program in $programs; do
     [ -x "$work/unpacked/usr/bin/$program" ] || { echo "not packaged: usr/bin/$program"; exit 1; }

@@ -5,6 +5,17 @@
 #   provided   a name an installed package provides counts as installed
 #              (libbar-compat-dev's libbar-dev), for this system's architecture
 #   installs   only the missing names go to apt-get, which may remove nothing
+#              and marks what it installs as installed automatically; the
+#              packages new to the system (not an upgraded one) are recorded
+#   no_sudo    not root and no sudo: one line says to install as root (the
+#              apt-get line) or to get sudo, and apt-get never runs
+#   sudo_refuses  not root and sudo says no: the same, and apt-get never runs
+#   removes    scripts/remove-packages purges the recorded packages that are
+#              still marked as installed automatically, but none that a
+#              package it does not purge depends on, and keeps the record
+#              of those still installed
+#   removes_only  where the purge would still take a package the scripts did
+#              not install, nothing is removed
 #   keeps      where apt-get would have to remove an installed package, one
 #              line says so, the script fails and nothing is installed
 #   no_apt     without apt-get: silent when the build's tools are there,
@@ -48,14 +59,73 @@ case "$*" in
 esac'
   Stub apt-get "
 case \"\$*\" in
-  *' -s '*) ${removes:+echo 'Remv $removes [2.32.54]';} echo 'Inst weston' ;;
+  *' -s '*) ${removes:+echo 'Remv $removes [2.32.54]';}
+    echo 'Inst libc6 [2.36-9] (2.36-9+deb12u4 Debian:12.11/stable [amd64])'
+    echo 'Inst weston (10.0.1-1 Debian:12.11/stable [amd64])'
+    echo 'Inst libweston-10-0 (10.0.1-1 Debian:12.11/stable [amd64])' ;;
 esac"
 }
 
 # Runs a bash command with setup.sh sourced and the stubs first on PATH;
-# AsRoot runs the command itself, as it does for root.
+# as for root, whoever runs the test, RootAccess lets it go on and AsRoot
+# runs the command itself.
 WithSetup() {
-  PATH="$stubs:$PATH" bash -c ". '$setup' && AsRoot() { \"\$@\"; } && $1"
+  PATH="$stubs:$PATH" PackageRecord=$work/record bash -c \
+    ". '$setup' && RootAccess() { :; } && AsRoot() { \"\$@\"; } && $1"
+}
+
+# AsUser CHECK: InstallPackages weston as the user ann (uid 1000), with only
+# the stubs on PATH, fails with one line on standard error that says what
+# to do, and never runs apt-get.
+AsUser() {
+  DebianWithCompat
+  for tool in bash sed awk grep cat tr; do ln -s "$(command -v "$tool")" "$stubs/$tool"; done
+  Stub id 'case $1 in -u) echo 1000 ;; -un) echo ann ;; esac'
+  if PATH=$stubs PackageRecord=$work/record bash -c ". '$setup' && InstallPackages weston" \
+    >/dev/null 2>"$work/err"; then
+    Fail "went on as a user who cannot be root"
+  fi
+  ! grep -q '^apt-get' "$calls" || Fail "ran apt-get: $(grep '^apt-get' "$calls")"
+  # sudo's own line (if any) and one line of ours
+  [ "$(grep -vc '^Sorry' "$work/err")" -eq 1 ] || Fail "not one line: $(cat "$work/err")"
+  grep -q "$1" "$work/err" || Fail "$(cat "$work/err")"
+  grep -qF 'as root: apt-get install -y weston;' "$work/err" || Fail "$(cat "$work/err")"
+  grep -qF 'adduser ann sudo' "$work/err" || Fail "$(cat "$work/err")"
+}
+
+# Runs scripts/remove-packages as root, with the stubs first on PATH and
+# $work/record as the record.
+RemovePackages() {
+  Stub id 'echo 0'
+  PATH="$stubs:$PATH" PackageRecord=$work/record bash "$(dirname "$setup")/remove-packages"
+}
+
+# A record of four packages: cmake, libjsoncpp25 and libweston are marked as
+# installed automatically, weston as installed by hand (the user has since
+# chosen it), and weston depends on libweston. The dry run of a purge also
+# takes $1 where it purges cmake (a package of the user's that needs it,
+# beyond what apt-cache finds).
+RecordedFour() {
+  printf '# a first install\ncmake\nlibjsoncpp25\n# a second\nweston\nlibweston\ncmake\n' >"$work/record"
+  Stub dpkg 'echo amd64'
+  Stub dpkg-query 'for name in weston libweston cmake libjsoncpp25; do
+  grep -qx "$name" "'"$work"'/gone" 2>/dev/null || echo "installed $name amd64"
+done'
+  Stub apt-mark 'printf "cmake\nlibjsoncpp25\nlibweston\nunrelated\n"'
+  Stub apt-cache 'printf "weston\n  Depends: libweston\n  Depends: <libc6>\nlibweston\n"'
+  Stub apt-get "
+case \"\$*\" in
+  '-s '*purge*)
+    for name in \$*; do
+      case \$name in
+        -*|purge) ;;
+        libweston) echo 'Purg libweston [10]'; echo 'Purg weston [10]' ;;
+        cmake) echo 'Purg cmake [3.25]'; ${1:+echo 'Purg $1 [1]';} ;;
+        *) echo \"Purg \$name [1]\" ;;
+      esac
+    done ;;
+  *purge*) printf 'cmake\\nlibjsoncpp25\\n' >'$work/gone' ;;
+esac"
 }
 
 case $check in
@@ -68,8 +138,31 @@ case $check in
     DebianWithCompat
     WithSetup 'InstallPackages libbar-dev cmake weston' >/dev/null || Fail "InstallPackages failed"
     installs=$(grep -- '^apt-get install -y' "$calls")
-    [ "$installs" = "apt-get install -y -q --no-remove weston" ] ||
+    [ "$installs" = "apt-get install -y -q --no-remove --mark-auto weston" ] ||
       Fail "not installed as expected: $installs"
+    [ "$(grep -v '^#' "$work/record")" = "$(printf 'weston\nlibweston-10-0')" ] ||
+      Fail "recorded: $(cat "$work/record")"
+    ;;
+  no_sudo)
+    AsUser 'sudo is not installed'
+    ;;
+  sudo_refuses)
+    Stub sudo 'echo "Sorry, user ann may not run sudo here." >&2; exit 1'
+    AsUser 'sudo did not let ann be root'
+    ;;
+  removes)
+    RecordedFour
+    RemovePackages >/dev/null || Fail "failed"
+    purges=$(grep -- '^apt-get purge -y' "$calls")
+    [ "$purges" = "apt-get purge -y -q cmake libjsoncpp25" ] || Fail "purged: $purges"
+    [ "$(grep -v '^#' "$work/record")" = "$(printf 'libweston\nweston')" ] ||
+      Fail "record: $(cat "$work/record")"
+    ;;
+  removes_only)
+    RecordedFour libmine
+    if RemovePackages >/dev/null 2>"$work/err"; then Fail "went on: $(cat "$calls")"; fi
+    ! grep -q -- 'purge -y' "$calls" || Fail "purged: $(grep -- 'purge -y' "$calls")"
+    grep -q 'would also remove libmine,' "$work/err" || Fail "$(cat "$work/err")"
     ;;
   keeps)
     DebianWithCompat libbar-compat-dev
