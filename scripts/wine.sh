@@ -1,10 +1,11 @@
 # shellcheck shell=bash
 # A wine of the scripts' own for the Windows programs: a private prefix in
 # build-windows/, a server that stays up while the tests run, crashes that
-# never pass for success. Source it after scripts/setup.sh; InstallWine
-# installs it, StartScreenAndWine starts a private X screen with it, or
-# StartWine, after scripts/xserver.sh's StartXServer, exports what wine
-# needs, and StopWine ends it.
+# never pass for success, and wine started with its address space
+# unrandomised (setarch -R; cmake/toolchain-mingw64.cmake says why). Source
+# it after scripts/setup.sh; InstallWine installs it, StartScreenAndWine
+# starts a private X screen with it, or StartWine, after scripts/xserver.sh's
+# StartXServer, exports what wine needs, and StopWine ends it.
 
 . scripts/xserver.sh
 
@@ -33,14 +34,14 @@ StartWine() {
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     # The first window after a fresh prefix would wait 10 s for a service
     # that a restarted server no longer waits for.
-    env -u DISPLAY wineboot -i </dev/null >/dev/null 2>&1
+    env -u DISPLAY setarch -R wineboot -i </dev/null >/dev/null 2>&1
     wineserver -k 2>/dev/null || true
     wineserver -w
   fi
   # A server started by a command whose output is a pipe keeps that pipe
   # open, and every test that reads the pipe waits for it: start it here.
   wineserver -p </dev/null >/dev/null 2>&1
-  wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
+  setarch -R wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 || true
 }
 
 StopWine() {

@@ -30,6 +30,10 @@ WINDOW_COUNT = {"series": 1, "histogram": 2, "bifurcation": 1}
 # What every Windows has; a program linked statically needs no more (no
 # compiler runtime such as libstdc++-6.dll or libwinpthread-1.dll).
 WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "msvcrt.dll"}
+# wine with the address space unrandomised, as the unit tests run it
+# (cmake/toolchain-mingw64.cmake says why): otherwise a start now and then
+# ends with exit code 1 before the program runs.
+WINE = ("setarch", "-R", "wine")
 
 
 class WineCase(ProgramTest):
@@ -44,7 +48,7 @@ class WineCase(ProgramTest):
         self.addCleanup(self.screen.close)
 
     def start_windows(self, name, **options):
-        return self.start(name + ".exe", bin_dir=self.bin_dir, launcher=("wine",), crlf=True,
+        return self.start(name + ".exe", bin_dir=self.bin_dir, launcher=WINE, crlf=True,
                           **options)
 
     def assert_same_as_linux(self, name, typed):
@@ -148,7 +152,7 @@ class BuiltPrograms(WineCase):
 
     def test_a_crash_is_no_success(self):
         crash = os.path.join(WINDOWS_BIN, "..", "tests", "crash.exe")
-        done = subprocess.run(["wine", crash], capture_output=True, timeout=60)
+        done = subprocess.run([*WINE, crash], capture_output=True, timeout=60)
         self.assertNotEqual(done.returncode, 0)
 
 
@@ -160,7 +164,7 @@ def restart_wine(env):
     subprocess.run(["wineserver", "-k"], **quiet)
     subprocess.run(["wineserver", "-w"], **quiet)
     subprocess.run(["wineserver", "-p"], **quiet)
-    subprocess.run(["wine", "cmd.exe", "/c", "exit", "0"], **quiet)
+    subprocess.run([*WINE, "cmd.exe", "/c", "exit", "0"], **quiet)
 
 
 class OnAScreenLowerThanTheWindow(WineCase):
