@@ -1,10 +1,10 @@
 #include "kit/null_platform.h"
 
-struct PlatformWindow {
+namespace {
+
+struct NullWindow final : PlatformWindow {
   int number;
 };
-
-namespace {
 
 std::optional<ScreenRefusal> Start() { return std::nullopt; }
 
@@ -12,17 +12,18 @@ int ScreenWidthPixels() { return TheNullScreen().widthPixels; }
 
 NativeWindow OpenNativeWindow(const std::string&, const WindowPlacement& placement) {
   NullScreen& screen = TheNullScreen();
-  auto* window = new PlatformWindow{++screen.opened};
+  auto* window = new NullWindow{{}, ++screen.opened};
   const auto [width, height] =
       screen.givenSize.value_or(std::pair{placement.width, placement.height});
   return {window, static_cast<NativeId>(window->number), width, height};
 }
 
-void CloseNativeWindow(PlatformWindow* window) { delete window; }
+void CloseNativeWindow(PlatformWindow* window) { delete static_cast<NullWindow*>(window); }
 
 void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
   area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
-  if (!area.IsEmpty()) TheNullScreen().paints.push_back({window->number, area});
+  if (!area.IsEmpty())
+    TheNullScreen().paints.push_back({static_cast<NullWindow*>(window)->number, area});
 }
 
 void Flush() {}

@@ -13,7 +13,12 @@
 
 #include "kit/canvas.h"
 
-struct PlatformWindow;  // a backend's own state of one native window
+// A backend's own state of one native window. Each backend derives its own
+// window type from this, in a namespace of its own, so that no two backends
+// define one type twice. The backend makes a window in OpenNativeWindow and
+// frees it in CloseNativeWindow; the shared code only holds the pointer in
+// between.
+struct PlatformWindow {};
 
 // A backend's name for one of its windows, as its events carry it: an X
 // window id, a Wayland surface's address, a window handle.

@@ -87,7 +87,9 @@
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
-struct PlatformWindow {
+namespace {
+
+struct WaylandWindow final : PlatformWindow {
   struct Buffer {
     wl_buffer* buffer = nullptr;
     std::uint32_t* pixels = nullptr;
@@ -145,9 +147,7 @@ struct PlatformWindow {
   PixelRect Whole() const { return {0, 0, width, height}; }
 };
 
-namespace {
-
-using Buffer = PlatformWindow::Buffer;
+using Buffer = WaylandWindow::Buffer;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto AnswerLimit = std::chrono::seconds(5);  // to a round trip, a first configure
@@ -182,7 +182,7 @@ struct WaylandState {
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order offered
-  std::vector<PlatformWindow*> windows;          // open
+  std::vector<WaylandWindow*> windows;           // open
   // The buffers' releases, apart from the other events so that a paint can
   // read them without handing the kit an event in the middle of it.
   wl_event_queue* releases = nullptr;
@@ -287,7 +287,7 @@ void GlobalRemoved(void*, wl_registry*, std::uint32_t name) {
   if (gone == outputs.end()) return;
   ReleaseOutput(**gone);
   outputs.erase(gone);
-  for (PlatformWindow* window : wl.windows) std::erase(window->outputsOn, name);
+  for (WaylandWindow* window : wl.windows) std::erase(window->outputsOn, name);
   RescaleAll(wl);
 }
 
@@ -490,18 +490,16 @@ int LargestSide(const WaylandState& wl) {
 
 // With a viewport the buffer is any number of pixels; else its sides are
 // whole surface units at the integer scale, as the compositor requires.
-int BufferScale(const PlatformWindow& window) {
-  return window.viewport ? 1 : window.scale120 / 120;
-}
+int BufferScale(const WaylandWindow& window) { return window.viewport ? 1 : window.scale120 / 120; }
 
 // Pixels for surface units at the window's scale, rounded as the
 // fractional scale protocol wants.
-int PixelSide(const PlatformWindow& window, int units) {
+int PixelSide(const WaylandWindow& window, int units) {
   return static_cast<int>((static_cast<long long>(units) * window.scale120 + 60) / 120);
 }
 
 // The same within the bound; and the surface units that shows in.
-std::pair<int, int> BoundedSide(const WaylandState& wl, const PlatformWindow& window, int units) {
+std::pair<int, int> BoundedSide(const WaylandState& wl, const WaylandWindow& window, int units) {
   const int step = BufferScale(window);
   const int pixels = PixelSide(window, units);
   const int bound = LargestSide(wl) / step * step;
@@ -511,14 +509,14 @@ std::pair<int, int> BoundedSide(const WaylandState& wl, const PlatformWindow& wi
 }
 
 // Surface units for a side in pixels, rounded up.
-int SurfaceUnits(const PlatformWindow& window, int pixels) {
+int SurfaceUnits(const WaylandWindow& window, int pixels) {
   const long long units =
       (static_cast<long long>(pixels) * 120 + window.scale120 - 1) / window.scale120;
   return static_cast<int>(std::clamp<long long>(units, 1, MaxWindowPixels));
 }
 
 // The pixels for the window's surface size and scale; whether they changed.
-bool UpdatePixels(const WaylandState& wl, PlatformWindow& window) {
+bool UpdatePixels(const WaylandState& wl, WaylandWindow& window) {
   const auto [width, viewWidth] = BoundedSide(wl, window, window.surfaceWidth);
   const auto [height, viewHeight] = BoundedSide(wl, window, window.surfaceHeight);
   const bool changed = width != window.width || height != window.height;
@@ -531,7 +529,7 @@ bool UpdatePixels(const WaylandState& wl, PlatformWindow& window) {
 
 // The scale the window's outputs want: the largest integer scale of those
 // it is on, the first output's before it is on one.
-int OutputsScale120(const WaylandState& wl, const PlatformWindow& window) {
+int OutputsScale120(const WaylandState& wl, const WaylandWindow& window) {
   if (wl.compositorVersion < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION || wl.outputs.empty())
     return 120;
   int scale = 0;
@@ -545,35 +543,35 @@ int OutputsScale120(const WaylandState& wl, const PlatformWindow& window) {
 // Whether the window's scale can still change before it is put on an
 // output: not where all outputs have that scale, nor once the compositor
 // has told its preferred one.
-bool ScaleSettled(const WaylandState& wl, const PlatformWindow& window) {
+bool ScaleSettled(const WaylandState& wl, const WaylandWindow& window) {
   if (window.fractionalScale) return window.scaleTold;
   return std::all_of(wl.outputs.begin(), wl.outputs.end(), [&window](const auto& output) {
     return output->scale * 120 == window.scale120;
   });
 }
 
-void Present(WaylandState& wl, PlatformWindow& window);
+void Present(WaylandState& wl, WaylandWindow& window);
 
 // The window's size in pixels has changed under the kit: the kit's to
 // repaint, all of it.
-void ReportNewSize(WaylandState& wl, const PlatformWindow& window) {
+void ReportNewSize(WaylandState& wl, const WaylandWindow& window) {
   wl.news.push_back({window.id, WindowEventKind::Resized, window.width, window.height});
   wl.news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
 }
 
 // ... and shown at once in buffers of that size (a new scale, a size to be
 // kept exactly).
-void ShowNewSize(WaylandState& wl, PlatformWindow& window, bool pixelsChanged) {
+void ShowNewSize(WaylandState& wl, WaylandWindow& window, bool pixelsChanged) {
   window.unshown = window.Whole();
   Present(wl, window);
   if (pixelsChanged) ReportNewSize(wl, window);
 }
 
-void CommitFrameSize(PlatformWindow& window);
+void CommitFrameSize(WaylandWindow& window);
 
 // A new scale for the window. A side of the window's own keeps its pixels,
 // and so the picture; one the compositor gave keeps its surface units.
-void Rescale(WaylandState& wl, PlatformWindow& window, int scale120) {
+void Rescale(WaylandState& wl, WaylandWindow& window, int scale120) {
   scale120 = std::clamp(scale120, 120, MaxScale120);
   if (scale120 == window.scale120) return;
   const int keptWidth = window.width, keptHeight = window.height;
@@ -591,7 +589,7 @@ void Rescale(WaylandState& wl, PlatformWindow& window, int scale120) {
 // The outputs' scales or sizes changed: each window without a fractional
 // scale follows its outputs', and its bound.
 void RescaleAll(WaylandState& wl) {
-  for (PlatformWindow* window : wl.windows) {
+  for (WaylandWindow* window : wl.windows) {
     if (!window->fractionalScale) Rescale(wl, *window, OutputsScale120(wl, *window));
     if (window->configured && UpdatePixels(wl, *window)) ShowNewSize(wl, *window, true);
   }
@@ -599,7 +597,7 @@ void RescaleAll(WaylandState& wl) {
 
 void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
   WaylandState& wl = Wayland();
-  auto& window = *static_cast<PlatformWindow*>(data);
+  auto& window = *static_cast<WaylandWindow*>(data);
   for (const auto& output : wl.outputs)
     if (output->output == entered && std::find(window.outputsOn.begin(), window.outputsOn.end(),
                                                output->name) == window.outputsOn.end())
@@ -610,7 +608,7 @@ void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
 
 void SurfaceLeft(void* data, wl_surface*, wl_output* left) {
   WaylandState& wl = Wayland();
-  auto& window = *static_cast<PlatformWindow*>(data);
+  auto& window = *static_cast<WaylandWindow*>(data);
   for (const auto& output : wl.outputs)
     if (output->output == left) std::erase(window.outputsOn, output->name);
   if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));
@@ -631,7 +629,7 @@ const wl_surface_listener* SurfaceEvents() {
 constexpr wp_fractional_scale_v1_listener FractionalScaleEvents{
     .preferred_scale =
         [](void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
-          auto& window = *static_cast<PlatformWindow*>(data);
+          auto& window = *static_cast<WaylandWindow*>(data);
           window.scaleTold = true;
           Rescale(Wayland(), window, static_cast<int>(std::min<std::uint32_t>(scale, MaxScale120)));
         },
@@ -643,7 +641,7 @@ constexpr wp_fractional_scale_v1_listener FractionalScaleEvents{
 // Present, reading the releases there, takes the buffer itself; any other
 // window finds this buffer free, so its Present reads nothing.
 void BufferReleased(void* data, wl_buffer* released) {
-  PlatformWindow& window = *static_cast<PlatformWindow*>(data);
+  WaylandWindow& window = *static_cast<WaylandWindow*>(data);
   for (Buffer& buffer : window.buffers)
     if (buffer.buffer == released) buffer.held = false;
   if (!window.presenting) Present(Wayland(), window);
@@ -674,7 +672,7 @@ int SharedMemory(std::size_t bytes) {
 
 // A white buffer of the window's size and scale, to be brought up to date
 // all over; memory that cannot be had ends the run.
-void MakeBuffer(WaylandState& wl, PlatformWindow& window, Buffer& buffer) {
+void MakeBuffer(WaylandState& wl, WaylandWindow& window, Buffer& buffer) {
   DestroyBuffer(buffer);
   const std::size_t stride = std::size_t(window.width) * 4;
   const std::size_t bytes = stride * std::size_t(window.height);
@@ -699,7 +697,7 @@ void MakeBuffer(WaylandState& wl, PlatformWindow& window, Buffer& buffer) {
   buffer.stale = {0, 0, window.width, window.height};
 }
 
-bool Fits(const Buffer& buffer, const PlatformWindow& window) {
+bool Fits(const Buffer& buffer, const WaylandWindow& window) {
   return buffer.buffer && buffer.width == window.width && buffer.height == window.height &&
          buffer.scale == BufferScale(window);
 }
@@ -720,7 +718,7 @@ void CollectReleases(WaylandState& wl) {
   if (wl_display_dispatch_queue_pending(wl.display, wl.releases) < 0) ScreenLost();
 }
 
-Buffer* Unheld(PlatformWindow& window) {
+Buffer* Unheld(WaylandWindow& window) {
   for (Buffer& buffer : window.buffers)
     if (!buffer.held) return &buffer;
   return nullptr;
@@ -729,7 +727,7 @@ Buffer* Unheld(PlatformWindow& window) {
 // A buffer to draw into: one the compositor does not hold, or else one of a
 // size the window no longer has, which is never shown again; made anew when
 // its size is not the window's. None while the compositor holds both.
-Buffer* FreeBuffer(WaylandState& wl, PlatformWindow& window) {
+Buffer* FreeBuffer(WaylandState& wl, WaylandWindow& window) {
   Buffer* buffer = Unheld(window);
   if (!buffer) {
     CollectReleases(wl);
@@ -760,7 +758,7 @@ void BringUpToDate(Buffer& buffer, const Canvas& canvas) {
   }
 }
 
-void Damage(const WaylandState& wl, const PlatformWindow& window, PixelRect area) {
+void Damage(const WaylandState& wl, const WaylandWindow& window, PixelRect area) {
   if (wl.compositorVersion >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)
     wl_surface_damage_buffer(window.surface, area.left, area.top, area.right - area.left,
                              area.bottom - area.top);
@@ -771,7 +769,7 @@ void Damage(const WaylandState& wl, const PlatformWindow& window, PixelRect area
 // Shows what was painted and not shown yet, when a buffer is free for it.
 // The buffer's scale, or the viewport's size, goes with the buffer that
 // needs it, never before.
-void Present(WaylandState& wl, PlatformWindow& window) {
+void Present(WaylandState& wl, WaylandWindow& window) {
   if (window.unshown.IsEmpty()) return;
   window.presenting = true;
   Buffer* buffer = FreeBuffer(wl, window);
@@ -809,7 +807,7 @@ struct SurfaceSize {
 
 // The size a configure offers, side by side; 0: the compositor leaves that
 // side to the window, which keeps its own.
-SurfaceSize ChosenSize(PlatformWindow& window, int width, int height) {
+SurfaceSize ChosenSize(WaylandWindow& window, int width, int height) {
   window.ownWidth = width <= 0;
   window.ownHeight = height <= 0;
   return {window.ownWidth ? window.surfaceWidth : std::min(width, MaxWindowPixels),
@@ -822,7 +820,7 @@ SurfaceSize ChosenSize(PlatformWindow& window, int width, int height) {
 // keeps the picture as it is until then, but for a window that must fill
 // the size exactly, maximized or full screen, which gets buffers of that
 // size at once. The first configure's commit is the opening's.
-void Configured(PlatformWindow& window, SurfaceSize size) {
+void Configured(WaylandWindow& window, SurfaceSize size) {
   WaylandState& wl = Wayland();
   const bool resized = size.width != window.surfaceWidth || size.height != window.surfaceHeight;
   window.surfaceWidth = size.width;
@@ -844,7 +842,7 @@ void Configured(PlatformWindow& window, SurfaceSize size) {
   if (pixelsChanged) ReportNewSize(wl, window);
 }
 
-void CloseAsked(const PlatformWindow& window) {
+void CloseAsked(const WaylandWindow& window) {
   Wayland().news.push_back({window.id, WindowEventKind::CloseAsked});
 }
 
@@ -853,7 +851,7 @@ void CloseAsked(const PlatformWindow& window) {
 // Only kept: the surface's configure, which follows, acknowledges it.
 void ToplevelConfigured(void* data, xdg_toplevel*, std::int32_t width, std::int32_t height,
                         wl_array* states) {
-  auto& window = *static_cast<PlatformWindow*>(data);
+  auto& window = *static_cast<WaylandWindow*>(data);
   window.offeredWidth = width;
   window.offeredHeight = height;
   window.offeredExactly = false;
@@ -865,13 +863,13 @@ void ToplevelConfigured(void* data, xdg_toplevel*, std::int32_t width, std::int3
 
 constexpr xdg_toplevel_listener ToplevelEvents{
     .configure = ToplevelConfigured,
-    .close = [](void* data, xdg_toplevel*) { CloseAsked(*static_cast<PlatformWindow*>(data)); },
+    .close = [](void* data, xdg_toplevel*) { CloseAsked(*static_cast<WaylandWindow*>(data)); },
     .configure_bounds = [](void*, xdg_toplevel*, std::int32_t, std::int32_t) {},
     .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
 };
 
 void ShellSurfaceConfigured(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
-  auto& window = *static_cast<PlatformWindow*>(data);
+  auto& window = *static_cast<WaylandWindow*>(data);
   xdg_surface_ack_configure(shellSurface, serial);
   window.exactSize = window.offeredExactly;
   Configured(window, ChosenSize(window, window.offeredWidth, window.offeredHeight));
@@ -888,7 +886,7 @@ constexpr zxdg_toplevel_decoration_v1_listener DecorationModeEvents{
 // The decoration is asked for before the surface's first commit, which the
 // protocol requires, and which asks for the first configure. Never fails:
 // a refusal is a protocol error, a lost compositor.
-bool MakeToplevel(WaylandState& wl, PlatformWindow& window, const std::string& title) {
+bool MakeToplevel(WaylandState& wl, WaylandWindow& window, const std::string& title) {
   window.shellSurface = xdg_wm_base_get_xdg_surface(wl.shell, window.surface);
   xdg_surface_add_listener(window.shellSurface, &ShellSurfaceEvents, &window);
   window.toplevel = xdg_surface_get_toplevel(window.shellSurface);
@@ -907,7 +905,7 @@ bool MakeToplevel(WaylandState& wl, PlatformWindow& window, const std::string& t
 // --- libdecor's frame ---
 
 void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
-  auto& window = *static_cast<PlatformWindow*>(data);
+  auto& window = *static_cast<WaylandWindow*>(data);
   int width = 0, height = 0;
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
     width = height = 0;
@@ -923,7 +921,7 @@ void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuratio
 }
 
 // A size the window chose itself, for the frame drawn around it.
-void CommitFrameSize(PlatformWindow& window) {
+void CommitFrameSize(WaylandWindow& window) {
   if (!window.frame) return;
   libdecor_state* state = libdecor_state_new(window.surfaceWidth, window.surfaceHeight);
   libdecor_frame_commit(window.frame, state, nullptr);
@@ -932,7 +930,7 @@ void CommitFrameSize(PlatformWindow& window) {
 
 // The decorations changed, in subsurfaces that show with the window's commit.
 void CommitAsked(libdecor_frame*, void* data) {
-  wl_surface_commit(static_cast<PlatformWindow*>(data)->surface);
+  wl_surface_commit(static_cast<WaylandWindow*>(data)->surface);
 }
 
 libdecor_frame_interface* FrameEvents() {
@@ -940,7 +938,7 @@ libdecor_frame_interface* FrameEvents() {
     libdecor_frame_interface table{};
     table.configure = FrameConfigured;
     table.close = [](libdecor_frame*, void* data) {
-      CloseAsked(*static_cast<PlatformWindow*>(data));
+      CloseAsked(*static_cast<WaylandWindow*>(data));
     };
     table.commit = CommitAsked;
     table.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
@@ -949,7 +947,7 @@ libdecor_frame_interface* FrameEvents() {
   return &events;
 }
 
-bool MakeFrame(WaylandState& wl, PlatformWindow& window, const std::string& title) {
+bool MakeFrame(WaylandState& wl, WaylandWindow& window, const std::string& title) {
   window.frame = libdecor_decorate(wl.frames, window.surface, FrameEvents(), &window);
   if (!window.frame) return false;
   libdecor_frame_set_app_id(window.frame, "vorlant");
@@ -1024,7 +1022,7 @@ bool DispatchEvents(int&) {
 // --- Opening and closing ---
 
 // What was made from an object goes before it, as the protocol wants.
-void DestroyWindow(PlatformWindow* window) {
+void DestroyWindow(WaylandWindow* window) {
   std::erase(Wayland().windows, window);
   if (window->fractionalScale) wp_fractional_scale_v1_destroy(window->fractionalScale);
   if (window->viewport) wp_viewport_destroy(window->viewport);
@@ -1052,7 +1050,7 @@ void HandOverNewSizes(WaylandState& wl) {
 
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   WaylandState& wl = Wayland();
-  auto* window = new PlatformWindow;
+  auto* window = new WaylandWindow;
   window->id = ++wl.lastId;
   window->scale120 = OutputsScale120(wl, *window);
   window->surfaceWidth = SurfaceUnits(*window, placement.width);
@@ -1094,11 +1092,12 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
-  DestroyWindow(window);
+  DestroyWindow(static_cast<WaylandWindow*>(window));
   wl_display_flush(Wayland().display);  // a failure shows in the next dispatch
 }
 
-void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
+  auto* window = static_cast<WaylandWindow*>(kitWindow);
   area = Intersection(area, window->Whole());
   if (area.IsEmpty()) return;
   window->canvas = &canvas;

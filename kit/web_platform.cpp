@@ -50,11 +50,11 @@ EM_JS(int, PageTakeEvent, (int* event), {
 });
 // clang-format on
 
-struct PlatformWindow {
+namespace {
+
+struct WebWindow final : PlatformWindow {
   int id;
 };
-
-namespace {
 
 // Kinds as the page names them (kit/web/page.js, WindowEvents).
 constexpr int PageCloseAsked = 1;
@@ -73,15 +73,17 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   const int id = PageOpenWindow(title.c_str(), hasPlace, placement.x.value_or(0),
                                 placement.y.value_or(0), placement.width, placement.height);
   // The page gives a window the drawing area it asks for.
-  return {new PlatformWindow{id}, static_cast<NativeId>(id), placement.width, placement.height};
+  return {new WebWindow{{}, id}, static_cast<NativeId>(id), placement.width, placement.height};
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
-  PageCloseWindow(window->id);
-  delete window;
+  auto* own = static_cast<WebWindow*>(window);
+  PageCloseWindow(own->id);
+  delete own;
 }
 
-void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
+  auto* window = static_cast<WebWindow*>(kitWindow);
   area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
   if (area.IsEmpty()) return;
   const int width = area.right - area.left;

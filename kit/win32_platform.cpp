@@ -22,12 +22,12 @@
 
 #include "kit/platform.h"
 
-struct PlatformWindow {
+namespace {
+
+struct Win32Window final : PlatformWindow {
   HWND handle;
   bool destroying = false;  // WM_DESTROY has arrived: Windows is destroying it
 };
-
-namespace {
 
 constexpr const char* ClassName = "SimpleWindowClass";
 constexpr DWORD Style = WS_OVERLAPPEDWINDOW;
@@ -45,7 +45,7 @@ NativeId IdOf(HWND handle) { return reinterpret_cast<NativeId>(handle); }
 
 LRESULT CALLBACK WindowProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   const NativeId id = IdOf(handle);
-  PlatformWindow* window = FindPlatformWindow(id);
+  auto* window = static_cast<Win32Window*>(FindPlatformWindow(id));
   if (!window) return DefWindowProcA(handle, message, wParam, lParam);
   switch (message) {
     case WM_PAINT: {
@@ -119,16 +119,18 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   ShowWindow(handle, SW_SHOWNORMAL);
   RECT client{};
   GetClientRect(handle, &client);
-  return {new PlatformWindow{handle}, IdOf(handle), client.right - client.left,
+  return {new Win32Window{{}, handle}, IdOf(handle), client.right - client.left,
           client.bottom - client.top};
 }
 
-void CloseNativeWindow(PlatformWindow* window) {
+void CloseNativeWindow(PlatformWindow* kitWindow) {
+  auto* window = static_cast<Win32Window*>(kitWindow);
   if (!window->destroying) ::DestroyWindow(window->handle);
   delete window;
 }
 
-void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
+  auto* window = static_cast<Win32Window*>(kitWindow);
   area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
   if (area.IsEmpty()) return;
   const int width = area.right - area.left;

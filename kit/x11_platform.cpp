@@ -42,7 +42,9 @@
 
 #include "kit/platform.h"
 
-struct PlatformWindow {
+namespace {
+
+struct X11Window final : PlatformWindow {
   Window id;
   bool reparented = false;  // inside a window manager's frame
   PixelRect exposed{};      // Expose areas up to the last of a series
@@ -51,8 +53,6 @@ struct PlatformWindow {
   // drawn is painted after it.
   unsigned long firstPaint = 0;
 };
-
-namespace {
 
 // How the screen's pixel values are made: each channel's value of the
 // palette's 0 ... 255, shifted into place.
@@ -267,7 +267,7 @@ Bool IsMappingNews(Display*, XEvent* event, XPointer window) {
 // Waits, a second at most, until the window is on the screen, so that what
 // is drawn straight after shows; notes the size the window manager gave it
 // on the way.
-void WaitUntilMapped(Display* display, PlatformWindow& window, NativeWindow& made) {
+void WaitUntilMapped(Display* display, X11Window& window, NativeWindow& made) {
   constexpr int WaitMs = 1000, StepMs = 20;
   XEvent event;
   for (int waited = 0; waited < WaitMs;) {
@@ -338,7 +338,7 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   if (id == None) return {};
   SetProperties(x11, id, title, placement);
   XMapWindow(x11.display, id);
-  auto* window = new PlatformWindow{.id = id};
+  auto* window = new X11Window{{}, id};
   NativeWindow made{window, id, placement.width, placement.height};
   WaitUntilMapped(x11.display, *window, made);
   const bool sizedByManager = made.width != placement.width || made.height != placement.height;
@@ -347,7 +347,8 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   return made;
 }
 
-void CloseNativeWindow(PlatformWindow* window) {
+void CloseNativeWindow(PlatformWindow* kitWindow) {
+  auto* window = static_cast<X11Window*>(kitWindow);
   Display* display = X11().display;
   std::erase(X11().windows, window->id);
   XDestroyWindow(display, window->id);
@@ -355,7 +356,8 @@ void CloseNativeWindow(PlatformWindow* window) {
   delete window;
 }
 
-void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
+void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
+  auto* window = static_cast<X11Window*>(kitWindow);
   X11State& x11 = X11();
   area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
   if (area.IsEmpty()) return;
@@ -410,7 +412,7 @@ void Flush() { XFlush(X11().display); }
 void Handle(const XEvent& event) {
   X11State& x11 = X11();
   const NativeId id = event.xany.window;
-  PlatformWindow* window = FindPlatformWindow(id);
+  auto* window = static_cast<X11Window*>(FindPlatformWindow(id));
   if (!window) return;  // a late event of a window already closed
   switch (event.type) {
     case Expose: {
