@@ -47,7 +47,9 @@ find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 # scripts), `out`.wasm and `out`.wasm.js (kit/web/write_program_files.mjs),
 # written again when the program is linked, and linked again when any of
 # them changes.
-set(pageScripts ${webSources}/layout.js ${webSources}/page.js ${webSources}/offline.js)
+# The page's scripts, in this order: page.js, the start, calls the others.
+set(pageScripts ${webSources}/layout.js ${webSources}/console_log.js ${webSources}/typing_line.js
+  ${webSources}/windows.js ${webSources}/page.js ${webSources}/offline.js)
 function(LinkForPage target out)
   target_link_options(${target} PRIVATE ${webLinkOptions})
   set(PROGRAM ${target})

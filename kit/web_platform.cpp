@@ -56,7 +56,7 @@ struct WebWindow final : PlatformWindow {
   int id;
 };
 
-// Kinds as the page names them (kit/web/page.js, WindowEvents).
+// Kinds as the page names them (kit/web/windows.js, WindowEvents).
 constexpr int PageCloseAsked = 1;
 constexpr int PageMoved = 2;
 

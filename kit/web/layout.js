@@ -2,7 +2,7 @@
 // windows open on it: on the right of the windows where a usable console
 // fits beside them, otherwise below them, as on a screen taller than wide,
 // with the page scrolling to whatever does not fit. Plain functions of
-// their inputs, in CSS pixels; page.js applies them, the tests read them.
+// their inputs, in CSS pixels; windows.js applies them, the tests read them.
 'use strict';
 
 var VorlantLayout = (() => {

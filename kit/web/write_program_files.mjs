@@ -7,10 +7,11 @@
 //     script that carries the same bytes. Each is fetched once, and only
 //     one of them. The page's Content-Security-Policy names that script by
 //     its SHA-256, and no other script in the page runs.
-//   PROGRAM.js, the program's loader followed by the page's own script
-//     (the console and the windows) without its comments: one file, and
-//     the fewer bytes for an engine to take in before the program can
-//     start (kit/web/lean_script.mjs).
+//   PROGRAM.js, the program's loader followed by the page's own scripts
+//     (the console and the windows), in the order given and in one scope
+//     of their own, without their comments: one file, and the fewer bytes
+//     for an engine to take in before the program can start
+//     (kit/web/lean_script.mjs).
 //   PROGRAM.wasm and PROGRAM.wasm.js.
 //   node write_program_files.mjs LOADER.js PROGRAM.wasm PAGE.html.in OUT PAGE-SCRIPT...
 // writes OUT.html, OUT.js, OUT.wasm and OUT.wasm.js; the program's name is

@@ -1,0 +1,32 @@
+// The page's windows' pure parts (kit/web/windows.js): a window moved by
+// its title bar, and what each window says of itself.
+//   node --test tests/web/windows.test.mjs
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { describe, it } from 'node:test';
+
+const require = createRequire(import.meta.url);
+const { MovedPlace, WindowDescriptions } = require('../../kit/web/windows.js');
+
+describe('the page\'s windows', () => {
+  it('moves a window in device pixels, keeping its title bar in reach', () => {
+    // [place, dx, dy, ratio, window's width in CSS pixels, moved place]
+    const cases = [
+      [{ x: 100, y: 100 }, 10, -20, 1, 702, { x: 110, y: 80 }],
+      [{ x: 100, y: 100 }, 10, -20, 2, 702, { x: 120, y: 60 }],
+      [{ x: 100, y: 100 }, 10, -20, 1.5, 702, { x: 115, y: 70 }],
+      // Up and left as far as 48 CSS pixels of it stay on the page.
+      [{ x: 100, y: 100 }, -1000, -1000, 1, 702, { x: -654, y: 0 }],
+      [{ x: 100, y: 100 }, -1000, -1000, 2, 702, { x: -1308, y: 0 }],
+    ];
+    for (const [place, dx, dy, ratio, width, moved] of cases) {
+      assert.deepEqual(MovedPlace(place, dx, dy, ratio, width), moved, JSON.stringify([place, dx, dy, ratio]));
+    }
+  });
+
+  it('says which of how many each window is, when there are several', () => {
+    assert.deepEqual(WindowDescriptions(0), []);
+    assert.deepEqual(WindowDescriptions(1), ['']);
+    assert.deepEqual(WindowDescriptions(2), ['finestra 1 di 2', 'finestra 2 di 2']);
+  });
+});
