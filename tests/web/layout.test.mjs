@@ -21,6 +21,8 @@ export const Pages = [
   { name: 'desktop 1366 x 768', screen: 1366, view: { width: 1366, height: 768 }, ratio: 1, side: 'right' },
   { name: 'desktop 1024 x 768', screen: 1024, view: { width: 1024, height: 768 }, ratio: 1, side: 'right' },
   { name: 'a 921 x 700 browser window on a 1366 screen', screen: 1366, view: { width: 921, height: 700 }, ratio: 1, side: 'below' },
+  // The console beside the windows as near as it goes to them.
+  { name: 'a 1750 x 900 browser window on a 1920 screen', screen: 1920, view: { width: 1750, height: 900 }, ratio: 1, side: 'right' },
   { name: 'a 600 x 400 browser window on a 1024 screen', screen: 1024, view: { width: 600, height: 400 }, ratio: 1, side: 'below' },
   { name: 'Pixel 5', screen: 393, view: { width: 393, height: 851 }, ratio: 2.75, side: 'below' },
   { name: 'Pixel 5 landscape', screen: 851, view: { width: 851, height: 393 }, ratio: 2.75, side: 'below' },
@@ -42,6 +44,9 @@ export function ProgramWindows(program, pixelsPerCm) {
 }
 
 const Overlap = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+// Between the windows and the console, in CSS pixels: a window's border
+// never touches the console's text.
+const LeastGap = 8;
 
 describe('the console beside or below the windows', () => {
   for (const page of Pages) {
@@ -61,6 +66,9 @@ describe('the console beside or below the windows', () => {
         assert.ok(console.height >= Math.min(ConsoleMinHeight, page.view.height));
         assert.ok(console.width <= page.view.width && console.height <= page.view.height, 'the console is larger than the view');
         if (console.side === 'right') assert.equal(console.left + console.width, page.view.width);
+        const gap = console.side === 'right' ? console.left - Math.max(...windows.map((box) => box.right))
+          : console.top - Math.max(...windows.map((box) => box.bottom));
+        assert.ok(gap >= LeastGap, `${gap} px between the windows and the console`);
       });
     }
   }
