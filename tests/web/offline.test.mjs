@@ -1,6 +1,8 @@
 // The site as an installable web app, in each engine of VORLANT_ENGINES
 // (all three unless set): its manifest and icons, the program pages running
-// from the service worker's cache with the server gone, a new version of the
+// and the site's folder shown from the service worker's cache with the
+// server gone, the worker active for a visitor who stays on a page (in
+// every engine: none is let off), a new version of the
 // site taken on a later visit, and the worker's install fetching nothing
 // the page had already fetched.
 //   node --test tests/web/offline.test.mjs   (after the web build)
@@ -57,21 +59,20 @@ function WriteWorker(folder) {
 
 const Version = (folder) => /const Version = '(\w+)'/.exec(fs.readFileSync(path.join(folder, 'service_worker.js'), 'utf8'))[1];
 
-// Until the page's service worker is active: true, or false after timeoutMs.
-const WorkerReady = (b, timeoutMs = 20000) => b.evaluate(`() => Promise.race([
-  navigator.serviceWorker.ready.then(() => true),
-  new Promise((resolve) => setTimeout(() => resolve(false), ${timeoutMs})),
-])`);
-
-// Why this engine cannot run the site's worker on the test server, or null
-// when it can.
-async function NoWorkerReason(b, url) {
-  await b.goto(url);
-  const { secure, api } = await b.evaluate(() => ({ secure: isSecureContext, api: 'serviceWorker' in navigator }));
-  if (!api) return `${b.engine} has no navigator.serviceWorker on ${url} (secure context: ${secure})`;
-  if (await WorkerReady(b)) return null;
-  const problem = await b.evaluate(() => navigator.serviceWorker.register('service_worker.js').then(() => null, String));
-  return `${b.engine} registers no service worker on ${url}: ${problem ?? 'registered, but never active'}`;
+// As a visitor who stays on the page: until its service worker is active
+// (the page registers it a second after its load); after timeoutMs, a
+// failure saying how far the page got.
+async function StayUntilWorkerActive(b, timeoutMs = 20000) {
+  const problem = await b.evaluate(`async () => {
+    if (!('serviceWorker' in navigator)) return 'no navigator.serviceWorker (secure context: ' + isSecureContext + ')';
+    const active = await Promise.race([
+      navigator.serviceWorker.ready.then(() => true),
+      new Promise((resolve) => setTimeout(() => resolve(false), ${timeoutMs})),
+    ]);
+    if (active) return null;
+    return (await navigator.serviceWorker.getRegistration()) ? 'registered, but never active' : 'none registered';
+  }`);
+  if (problem) assert.fail(`${b.engine}: no active service worker on ${await b.evaluate(() => location.href)}: ${problem}`);
 }
 
 // Why a worker here cannot take from the HTTP cache what the page fetched,
@@ -102,7 +103,6 @@ after(() => {
 for (const engine of engines) {
   describe(`${engine}, the site as a web app`, { timeout: 600000 }, () => {
     let b;
-    let noWorker;
     let noHttpCache;
     // Each case serves the site at a port of its own: an origin of its own,
     // with no worker and nothing in the HTTP cache from the others.
@@ -115,7 +115,6 @@ for (const engine of engines) {
     before(async () => {
       assert.ok(fs.existsSync(path.join(site, 'service_worker.js')), `no site in ${site}: build it first`);
       b = await OpenBrowser(engine, { width: 1024, height: 768, deviceScaleFactor: 1 });
-      noWorker = await NoWorkerReason(b, (await Serve(site)).url);
       noHttpCache = await NoHttpCacheReason(b, await Serve(CopySite(['service_worker.js'])));
     });
     after(async () => {
@@ -160,12 +159,17 @@ for (const engine of engines) {
         'no icon large enough for a splash screen');
     });
 
-    it('runs each program page with the server gone, once the index has been visited', async (t) => {
-      if (noWorker) return t.skip(noWorker);
+    it('runs each program page and shows the site\'s folder with the server gone, once the index has been visited', async () => {
       const server = await Serve(site);
-      await b.goto(server.url);
-      assert.ok(await WorkerReady(b), 'the service worker did not become active');
+      await b.goto(`${server.url}index.html`);
+      await StayUntilWorkerActive(b);
       await server.close();
+      // The folder's address, as a bookmark may give it: never fetched
+      // before, so only the worker can answer it, not the HTTP cache.
+      await b.goto(server.url);
+      assert.deepEqual(await b.evaluate(() => [navigator.serviceWorker.controller !== null,
+        [...document.querySelectorAll('main li a')].map((link) => link.getAttribute('href'))]),
+      [true, Programs.map(({ program }) => `vorlant-${program}.html`)]);
       for (const { program, typed } of Programs) {
         await StartProgram(b, server.url, program);
         assert.ok(await b.evaluate(() => navigator.serviceWorker.controller !== null), `${program}: not from the worker`);
@@ -179,13 +183,12 @@ for (const engine of engines) {
       }
     });
 
-    it('shows a new version of the site on a later visit', async (t) => {
-      if (noWorker) return t.skip(noWorker);
+    it('shows a new version of the site on a later visit', async () => {
       const copy = CopySite();
       const server = await Serve(copy);
       const page = `${server.url}index.html`;
       await b.goto(page);
-      assert.ok(await WorkerReady(b), 'the service worker did not become active');
+      await StayUntilWorkerActive(b);
       const oldVersion = Version(copy);
       assert.deepEqual(await b.evaluate(() => caches.keys()), [`vorlant-${oldVersion}`]);
 
@@ -216,7 +219,7 @@ for (const engine of engines) {
 
     for (const first of ['index.html', 'vorlant-series.html']) {
       it(`fetches no file twice when installing on a first visit to ${first}`, async (t) => {
-        if (noWorker || noHttpCache) return t.skip(noWorker ?? noHttpCache);
+        if (noHttpCache) return t.skip(noHttpCache);
         const Visit = async (server) => {
           await b.goto(server.url + first);
           if (first !== 'index.html') {
@@ -231,7 +234,7 @@ for (const engine of engines) {
 
         const server = await Serve(site);
         await Visit(server);
-        assert.ok(await WorkerReady(b), 'the service worker did not become active');
+        await StayUntilWorkerActive(b);
         const withWorker = Counts(server.requests);
         const twice = [...withWorker].filter(([name, count]) => count > Math.max(byPage.get(name) ?? 0, 1));
         assert.deepEqual(twice, [], `fetched again (the page alone: ${JSON.stringify([...byPage])})`);
