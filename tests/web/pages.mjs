@@ -2,10 +2,12 @@
 // type, wait for its closing line, read what it wrote.
 export const ClosingLine = ' CTRL-C per teminare il programma!!!\n';
 
-// keys: strings to type, and { press, ctrl } for a key.
+// keys: strings to type, { press, ctrl } for a key and { click } for a
+// button on the page.
 export async function Type(b, keys) {
   for (const key of keys) {
     if (typeof key === 'string') await b.type(key);
+    else if (key.click) await b.click(key.click);
     else await b.press(key.press, { ctrl: key.ctrl ?? false });
   }
 }

@@ -38,6 +38,7 @@ const OutputCases = [
   { name: 'series, end of input', program: 'series', keys: [EndOfInput], input: null },
   // CTRL-D within a line hands over the line so far, without its end.
   { name: 'series, CTRL-D within the line', program: 'series', keys: ['3.7', EndOfInput, '5', Enter], input: '3.75\n' },
+  { name: 'series, the CTRL-D button within the line', program: 'series', keys: ['3.7', { click: '#key-d' }, '5', Enter], input: '3.75\n' },
 ];
 const PictureCases = ['series 3.7', 'histogram 3.7', 'bifurcation'];
 // Each picture at a 1024-pixel-wide screen, and at 2048 for device pixel ratio 2.
@@ -398,7 +399,7 @@ for (const engine of engines) {
       }
     });
 
-    it('copies the selected text on CTRL-C, every line of a long listing, and runs on', async () => {
+    it('copies the selected text on CTRL-C and its button, every line of a long listing, and runs on', async () => {
       await StartProgram(b, server.url, 'bifurcation');
       await WaitForClosingLine(b);
       await b.evaluate(() => {
@@ -415,6 +416,15 @@ for (const engine of engines) {
       const log = await b.evaluate(() => document.getElementById('log').textContent);
       assert.equal(copied.split('\n').length, log.split('\n').length);
       assert.equal(copied, log);
+      // The CTRL-C button, with the selection left as it was, copies it too.
+      await b.evaluate(() => {
+        Object.defineProperty(navigator.clipboard, 'writeText', {
+          configurable: true,
+          value: (text) => Promise.resolve(void (window.clipboardText = text)),
+        });
+      });
+      await b.click('#key-c');
+      assert.equal(await b.waitFor(() => window.clipboardText ?? false, 5000), log);
       assert.equal(await b.evaluate(() => document.body.dataset.state), 'running');
       assert.doesNotMatch(log, /\^C/);
     });
