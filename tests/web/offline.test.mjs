@@ -1,10 +1,10 @@
 // The site as an installable web app, in each engine of VORLANT_ENGINES
-// (all three unless set): its manifest and icons, the program pages running
-// and the site's folder shown from the service worker's cache with the
-// server gone, the worker active for a visitor who stays on a page (in
-// every engine: none is let off), a new version of the
-// site taken on a later visit, and the worker's install fetching nothing
-// the page had already fetched.
+// (all three unless set): its manifest and icons; its service worker
+// active for a visitor who stays on a page, in every engine (one that is
+// never active fails, whatever the engine); the program pages running and
+// the site's folder shown from the worker's cache with the server gone; a
+// new version of the site taken on a later visit; and the worker's install
+// fetching nothing the page had already fetched.
 //   node --test tests/web/offline.test.mjs   (after the web build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
