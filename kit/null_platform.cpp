@@ -15,20 +15,22 @@ NativeWindow OpenNativeWindow(const std::string&, const WindowPlacement& placeme
   auto* window = new NullWindow{{}, ++screen.opened};
   const auto [width, height] =
       screen.givenSize.value_or(std::pair{placement.width, placement.height});
-  return {window, static_cast<NativeId>(window->number), width, height};
+  return {.state = window,
+          .id = static_cast<NativeId>(window->number),
+          .width = width,
+          .height = height,
+          .settled = !screen.settlesLater};
 }
 
 void CloseNativeWindow(PlatformWindow* window) { delete static_cast<NullWindow*>(window); }
 
-void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
-  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
-  if (!area.IsEmpty())
-    TheNullScreen().paints.push_back({static_cast<NullWindow*>(window)->number, area});
+void Paint(PlatformWindow* window, const Canvas&, PixelRect area) {
+  TheNullScreen().paints.push_back({static_cast<NullWindow*>(window)->number, area});
 }
 
 void Flush() {}
 
-bool DispatchEvents(int& exitCode) {
+bool DispatchEvents(int, int& exitCode) {
   NullScreen& screen = TheNullScreen();
   if (screen.script.empty()) {
     exitCode = NullScriptEnded;

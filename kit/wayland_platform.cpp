@@ -151,7 +151,6 @@ using Buffer = WaylandWindow::Buffer;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto AnswerLimit = std::chrono::seconds(5);  // to a round trip, a first configure
-constexpr auto ShowingLimit = std::chrono::seconds(1);
 constexpr int UnknownScreenSide = 4096;
 constexpr int MaxScale120 = 120 * 16;
 
@@ -552,10 +551,21 @@ bool ScaleSettled(const WaylandState& wl, const WaylandWindow& window) {
 
 void Present(WaylandState& wl, WaylandWindow& window);
 
+// The compositor has settled the window's size: told the kit once.
+void Shown(WaylandState& wl, WaylandWindow& window) {
+  if (window.shown) return;
+  window.shown = true;
+  wl.news.push_back({window.id, WindowEventKind::Settled});
+}
+
 // The window's size in pixels has changed under the kit: the kit's to
 // repaint, all of it.
 void ReportNewSize(WaylandState& wl, const WaylandWindow& window) {
-  wl.news.push_back({window.id, WindowEventKind::Resized, window.width, window.height});
+  wl.news.push_back({.window = window.id,
+                     .kind = WindowEventKind::Resized,
+                     .x = window.width,
+                     .y = window.height,
+                     .scale120 = window.scale120});
   wl.news.push_back({.window = window.id, .kind = WindowEventKind::Lost, .area = window.Whole()});
 }
 
@@ -602,7 +612,7 @@ void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
     if (output->output == entered && std::find(window.outputsOn.begin(), window.outputsOn.end(),
                                                output->name) == window.outputsOn.end())
       window.outputsOn.push_back(output->name);
-  window.shown = true;
+  Shown(wl, window);
   if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));
 }
 
@@ -833,7 +843,7 @@ void Configured(WaylandWindow& window, SurfaceSize size) {
   // A compositor that gives a shown window both its sides has placed it
   // (sway's tile, cage's screen, which tells no output); its scale is
   // known where every output has the one it has.
-  if (!window.ownWidth && !window.ownHeight && ScaleSettled(wl, window)) window.shown = true;
+  if (!window.ownWidth && !window.ownHeight && ScaleSettled(wl, window)) Shown(wl, window);
   if ((resized || pixelsChanged) && window.exactSize) {
     ShowNewSize(wl, window, pixelsChanged);
     return;
@@ -1009,10 +1019,10 @@ void ReportNews(WaylandState& wl) {
   for (const WindowEvent& event : news) KitWindowEvent(event);
 }
 
-bool DispatchEvents(int&) {
+bool DispatchEvents(int timeoutMs, int&) {
   WaylandState& wl = Wayland();
   // What was read meanwhile (while painting, or by libdecor) comes first.
-  if (DispatchQueued(wl) == 0 && wl.news.empty()) WaitAndRead(wl, -1);
+  if (DispatchQueued(wl) == 0 && wl.news.empty()) WaitAndRead(wl, timeoutMs);
   DispatchQueued(wl);
   DispatchDecorations(wl);
   ReportNews(wl);
@@ -1033,19 +1043,6 @@ void DestroyWindow(WaylandWindow* window) {
   for (Buffer& buffer : window->buffers) DestroyBuffer(buffer);
   wl_surface_destroy(window->surface);
   delete window;
-}
-
-// The news of other windows while one opens: a tiling compositor makes room
-// for the new window by resizing the others, and their new sizes reach the
-// kit at once, before it lays out their plots. A close waits for the loop.
-void HandOverNewSizes(WaylandState& wl) {
-  std::vector<WindowEvent> sizes;
-  std::erase_if(wl.news, [&sizes](const WindowEvent& event) {
-    if (event.kind == WindowEventKind::CloseAsked) return false;
-    sizes.push_back(event);
-    return true;
-  });
-  for (const WindowEvent& event : sizes) KitWindowEvent(event);
 }
 
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
@@ -1079,16 +1076,19 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   window->unshown = window->Whole();  // white until the kit's first paint
   Present(wl, *window);
   // What the compositor does before it puts the window on an output settles
-  // its size: a tiling compositor's tile (sway sends the window's first frame
-  // before that), the scale of the output.
-  const auto showingBy = Clock::now() + ShowingLimit;
-  while (!window->shown && Clock::now() < showingBy) DispatchUntil(wl, showingBy);
-  // The kit has the window's size from here; a close waits for the loop.
+  // its size (Settled): a tiling compositor's tile (sway sends the window's
+  // first frame before that), the scale of the output. The sizes it has had
+  // are in the one it has now; what else came (Settled, a close) goes to the
+  // kit with the other windows' news.
   std::erase_if(wl.news, [window](const WindowEvent& event) {
-    return event.window == window->id && event.kind != WindowEventKind::CloseAsked;
+    return event.window == window->id &&
+           (event.kind == WindowEventKind::Resized || event.kind == WindowEventKind::Lost);
   });
-  HandOverNewSizes(wl);
-  return {window, window->id, window->width, window->height};
+  return {.state = window,
+          .id = window->id,
+          .width = window->width,
+          .height = window->height,
+          .scale120 = window->scale120};
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
