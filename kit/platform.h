@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kit/canvas.h"
+#include "kit/surface_scale.h"
 
 // A backend's own state of one native window. Each backend derives its own
 // window type from this, in a namespace of its own, so that no two backends
@@ -41,7 +42,11 @@ struct NativeWindow {
   // The system has sized and shown it already (Windows, a page); else the
   // backend reports Settled once it has, and its sizes until then.
   bool settled = false;
-  int scale120 = 120;  // the kit's pixels per surface unit, in 120ths
+  // The kit's pixels per surface unit, in 120ths, as the system tells it.
+  // Sizes here and in events are pixels; a system that sizes windows in
+  // units of its own (Wayland's, a Mac's points) has them turned at this
+  // scale by kit/surface_scale.h, never by arithmetic of the backend's own.
+  int scale120 = OnePixelPerUnit120;
 };
 
 enum class WindowEventKind {
@@ -60,10 +65,10 @@ enum class WindowEventKind {
 struct WindowEvent {
   NativeId window;
   WindowEventKind kind;
-  int x = 0;           // Moved: the place; Resized: the width
-  int y = 0;           // ... and the height
-  PixelRect area{};    // Lost
-  int scale120 = 120;  // Resized: the kit's pixels per surface unit, in 120ths
+  int x = 0;                          // Moved: the place; Resized: the width
+  int y = 0;                          // ... and the height
+  PixelRect area{};                   // Lost
+  int scale120 = OnePixelPerUnit120;  // Resized: the window's scale, as above
 };
 
 // Defined by the shared code; a backend calls it for every event of a

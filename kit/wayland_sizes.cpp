@@ -20,9 +20,7 @@ int BufferScale(const WindowSizes& sizes) {
   return sizes.throughViewport ? 1 : sizes.scale120 / 120;
 }
 
-int PixelSide(const WindowSizes& sizes, int units) {
-  return static_cast<int>((static_cast<long long>(units) * sizes.scale120 + 60) / 120);
-}
+int PixelSide(const WindowSizes& sizes, int units) { return PixelsOfUnits(units, sizes.scale120); }
 
 std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int largestSide) {
   const int step = BufferScale(sizes);
@@ -34,9 +32,7 @@ std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int largest
 }
 
 int SurfaceUnits(const WindowSizes& sizes, int pixels) {
-  const long long units =
-      (static_cast<long long>(pixels) * 120 + sizes.scale120 - 1) / sizes.scale120;
-  return static_cast<int>(std::clamp<long long>(units, 1, MaxWindowPixels));
+  return UnitsOfPixels(pixels, sizes.scale120);
 }
 
 bool UpdatePixels(WindowSizes& sizes, int largestSide) {
@@ -77,7 +73,7 @@ bool ScaleSettled(const WindowSizes& sizes, bool fractional, bool scaleTold,
 }
 
 std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, int largestSide) {
-  scale120 = std::clamp(scale120, 120, MaxScale120);
+  scale120 = KitScale120(scale120);
   if (scale120 == sizes.scale120) return std::nullopt;
   const int keptWidth = sizes.width, keptHeight = sizes.height;
   const int surfaceWidth = sizes.surfaceWidth, surfaceHeight = sizes.surfaceHeight;

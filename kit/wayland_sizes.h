@@ -8,10 +8,11 @@
 #include <span>
 #include <utility>
 
+#include "kit/surface_scale.h"
+
 namespace wayland {
 
 constexpr int UnknownScreenSide = 4096;  // the buffers' bound while no output is known
-constexpr int MaxScale120 = 120 * 16;
 
 // What an output tells of itself that the windows' sizes follow.
 struct OutputSize {
