@@ -4,6 +4,7 @@ namespace {
 
 struct NullWindow final : PlatformWindow {
   int number;
+  const Canvas* canvas = nullptr;
 };
 
 std::optional<ScreenRefusal> Start() { return std::nullopt; }
@@ -22,10 +23,16 @@ NativeWindow OpenNativeWindow(const std::string&, const WindowPlacement& placeme
           .settled = !screen.settlesLater};
 }
 
-void CloseNativeWindow(PlatformWindow* window) { delete static_cast<NullWindow*>(window); }
+void CloseNativeWindow(PlatformWindow* kitWindow) {
+  auto* window = static_cast<NullWindow*>(kitWindow);
+  TheNullScreen().canvasWidthsAtClose.push_back(window->canvas ? window->canvas->Width() : 0);
+  delete window;
+}
 
-void Paint(PlatformWindow* window, const Canvas&, PixelRect area) {
-  TheNullScreen().paints.push_back({static_cast<NullWindow*>(window)->number, area});
+void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
+  auto* window = static_cast<NullWindow*>(kitWindow);
+  window->canvas = &canvas;
+  TheNullScreen().paints.push_back({window->number, area});
 }
 
 void Flush() {}

@@ -34,6 +34,9 @@ struct NullScreen {
   // nothing more is to come.
   std::vector<std::vector<NullEvent>> script;
   std::vector<NullPaint> paints;
+  // Each window keeps the canvas of its last paint, as a backend may, and
+  // reads its width when it is closed (0: never painted).
+  std::vector<int> canvasWidthsAtClose;
   int opened = 0;
 };
 

@@ -187,6 +187,17 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ANewWindow,
                            return std::string(info.param.name);
                          });
 
+// A backend may keep the canvas of a paint until the window is closed
+// (an address sanitizer's build sees a read of a freed one).
+TEST_F(OnTheNullScreen, ThePaintedCanvasOutlivesTheWindowsClose) {
+  Open(2);
+  RectangleFigure(first, 10, 5, Red, 1, 1).Draw();
+  ShowPendingDrawing();
+  TheNullScreen().script = {{{2, Kind::CloseAsked}}, {{1, Kind::CloseAsked}}};
+  EXPECT_EQ(RunEventLoop(), 0);
+  EXPECT_EQ(TheNullScreen().canvasWidthsAtClose, (std::vector{0, 700}));
+}
+
 TEST_F(OnTheNullScreen, ASizeWhileMinimisedIsNotRecorded) {
   Open(1);
   TheNullScreen().script = {{{1, Kind::Minimised}, {1, Kind::Resized, 160, 28}},
