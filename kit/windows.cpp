@@ -2,12 +2,12 @@
 // windows and each one's record (its backend state, size, scale, place,
 // minimised or not, and backing copy), the wait while a window opens for
 // the size the system gives it and for the other windows' new sizes,
-// merging what is drawn and pushing it to the
-// screen at most every 10 ms (and before every wait, and when a plot is
-// done), what an event means (a size that has not changed, or a move,
-// repaints nothing; only what the system lost is painted again), and the
-// end of the run when the last window closes or the screen is lost. A
-// backend (kit/platform.h) does the rest.
+// merging what is drawn and pushing it to the screen at most every 10 ms
+// (and before every wait, and when a plot is done), what an event means
+// (a size that has not changed, or a move, repaints nothing; only what the
+// system lost is painted again), and the end of the run when the last
+// window closes or the screen is lost. A backend (kit/platform.h) does the
+// rest.
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,6 +69,7 @@ struct OpeningWindow {
   NativeWindow made;  // with the size it has been given so far
   int xPixels = 0;
   int yPixels = 0;
+  bool minimised = false;
   std::vector<NativeId> othersResized{};  // open windows the system resized meanwhile
   int otherSizes = 0;                     // ... and how many sizes of theirs came
 };
@@ -152,10 +153,17 @@ void NoteWhileOpening(OpeningWindow& opening, const WindowEvent& event) {
       opening.xPixels = event.x;
       opening.yPixels = event.y;
       break;
+    case WindowEventKind::Minimised:
+      opening.minimised = true;
+      break;
+    case WindowEventKind::Restored:
+      opening.minimised = false;
+      break;
     case WindowEventKind::Settled:
       made.settled = true;
       break;
-    default:  // white still, and shown: nothing to paint or note
+    case WindowEventKind::Lost:        // white still: nothing to paint
+    case WindowEventKind::CloseAsked:  // held back by the caller
       break;
   }
 }
@@ -286,6 +294,7 @@ void SimpleWindow::Open() {
                                      sized ? made.height : placement.height);
   native_->xPixels = opened.xPixels;
   native_->yPixels = opened.yPixels;
+  native_->minimised = opened.minimised;
   // Shown white already: only what is drawn from now on needs painting, and
   // that counts as a push: the first figures go with the next ones.
   kit.openWindows.insert(kit.openWindows.begin(), {this, native_.get()});
