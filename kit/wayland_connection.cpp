@@ -214,6 +214,10 @@ std::optional<ScreenRefusal> Start() {
   }
   wl.releases = wl_display_create_queue(wl.display);
   if (!StartWindows(wl)) {
+    // Without xdg-decoration the windows are libdecor's; where it cannot
+    // start, the compositor lacks the decorations the kit needs.
+    refusal.reason = ScreenRefusal::Reason::Lacking;
+    refusal.lacking = zxdg_decoration_manager_v1_interface.name;
     Stop();
     return refusal;
   }
