@@ -33,14 +33,14 @@ std::vector<OutputSize> OutputSizes(const WaylandState& wl) {
 
 int LargestSide(const WaylandState& wl) { return LargestSide(OutputSizes(wl)); }
 
-// Integer scales need a compositor that takes a buffer's scale.
+// Integer scales need a compositor that takes a buffer's scale. The outputs
+// the window is on go in the order it entered them.
 int OutputsScale120(const WaylandState& wl, const WaylandWindow& window) {
   if (wl.compositorVersion < WL_SURFACE_SET_BUFFER_SCALE_SINCE_VERSION) return 120;
   std::vector<OutputSize> outputsOn;
-  for (const auto& output : wl.outputs)
-    if (std::find(window.outputsOn.begin(), window.outputsOn.end(), output->name) !=
-        window.outputsOn.end())
-      outputsOn.push_back(*output);
+  for (const std::uint32_t name : window.outputsOn)
+    for (const auto& output : wl.outputs)
+      if (output->name == name) outputsOn.push_back(*output);
   return OutputsScale120(OutputSizes(wl), outputsOn);
 }
 
@@ -214,6 +214,10 @@ std::optional<ScreenRefusal> Start() {
   }
   wl.releases = wl_display_create_queue(wl.display);
   if (!StartWindows(wl)) {
+    // Without xdg-decoration the windows are libdecor's; where it cannot
+    // start, the compositor lacks the decorations the kit needs.
+    refusal.reason = ScreenRefusal::Reason::Lacking;
+    refusal.lacking = zxdg_decoration_manager_v1_interface.name;
     Stop();
     return refusal;
   }

@@ -7,6 +7,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -53,7 +54,8 @@ void WriteErrors(std::string_view text) {
 }
 
 // What a call writes on standard error, held back (64 KiB at most, a pipe's
-// room) so that the kit can tell it otherwise.
+// room) so that the kit can tell it otherwise. Where standard error cannot
+// be kept to be put back, it stays as it is, and the call's words go there.
 template <typename Call>
 std::string ErrorsOf(Call call) {
   int pipeEnds[2];
@@ -63,16 +65,20 @@ std::string ErrorsOf(Call call) {
   }
   std::fflush(stderr);
   const int kept = dup(STDERR_FILENO);
-  dup2(pipeEnds[1], STDERR_FILENO);
+  const bool held = kept >= 0 && dup2(pipeEnds[1], STDERR_FILENO) >= 0;
   close(pipeEnds[1]);
   call();
-  std::fflush(stderr);
-  dup2(kept, STDERR_FILENO);
-  close(kept);
   std::string text;
-  char chunk[4096];
-  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<std::size_t>(got));
+  if (held) {
+    std::fflush(stderr);
+    int restored;
+    do restored = dup2(kept, STDERR_FILENO);
+    while (restored < 0 && errno == EINTR);
+    char chunk[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;)
+      text.append(chunk, static_cast<std::size_t>(got));
+  }
+  if (kept >= 0) close(kept);
   close(pipeEnds[0]);
   return text;
 }

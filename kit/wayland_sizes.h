@@ -74,8 +74,8 @@ SurfaceSize ChosenSize(WindowSizes& sizes, int width, int height);
 bool PlacedByConfigure(const WindowSizes& sizes, bool scaleSettled);
 
 // The scale the window's outputs want, in 120ths: the largest integer scale
-// of those it is on, the first output's before it is on one (1 while no
-// output is known).
+// of those it is on (in the order it entered them), the first output's
+// before it is on one (1 while no output is known).
 int OutputsScale120(std::span<const OutputSize> outputs, std::span<const OutputSize> outputsOn);
 
 // Whether the window's scale can still change before it is put on an
