@@ -156,7 +156,7 @@ TEST(WaylandSizes, ANewScaleKeepsTheWindowsOwnPixelsAndTheCompositorsUnits) {
   EXPECT_EQ(std::make_pair(sizes.width, sizes.height), std::make_pair(400, 600));
   EXPECT_FALSE(wayland::NewScale(sizes, 240, 4096));
   ASSERT_TRUE(wayland::NewScale(sizes, 120 * 100, 4096));
-  EXPECT_EQ(sizes.scale120, wayland::MaxScale120);
+  EXPECT_EQ(sizes.scale120, MaxScale120);
 }
 
 }  // namespace
