@@ -169,6 +169,25 @@ class AgainstAFakeCompositor(ProgramTest):
         self.assertEqual(fake.commits[-1], (700, 350, 1, (350, 175)))
         program.kill()
 
+    def test_each_buffer_gets_what_was_painted_while_the_other_was_shown(self):
+        # Four squares painted one by one, each in the buffer not shown
+        # last: the third and the fourth must show the square painted into
+        # the other buffer before them.
+        fake = self.fake(holds=True)
+        steps = os.environ["VORLANT_PAINT_STEPS"]
+        program = self.start("paint-steps", fake.env(base_environment()), os.path.dirname(steps))
+        colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+        for step in range(4):
+            if step > 0:
+                fake.later(FakeCompositor.release_held)
+                program.type("\n")
+            program.read_until(f"{step}\n")
+            wait_until_quiet(program.process.pid)
+            picture = fake.last_picture()
+            self.assertEqual([picture.at(87 + 175 * square, 175) for square in range(step + 1)],
+                             colours[:step + 1], f"step {step}")
+        program.kill()
+
     def test_every_configure_is_acknowledged_and_the_last_buffer_is_the_whole_picture(self):
         def reconfigure_and_ping(fake, window):
             fake.configure(window)
