@@ -42,11 +42,15 @@ class AgainstAFakeCompositor(ProgramTest):
         self.assertLess(time.monotonic() - started, 15)
 
     def test_a_compositor_that_never_answers_is_refused(self):
-        started = time.monotonic()
-        code, _, errors = self.series(self.fake(answers=False)).finish(timeout=20)
-        self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} non "
-                                             "risponde\n"))
-        self.assertLess(time.monotonic() - started, 15)
+        # One that hangs up is refused at once, well before the 5 s a silent
+        # one is given.
+        for behaviour, limit in ((dict(answers=False), 15), (dict(hangs_up=True), 2.5)):
+            with self.subTest(**behaviour):
+                started = time.monotonic()
+                code, _, errors = self.series(self.fake(**behaviour)).finish(timeout=20)
+                self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} "
+                                                     "non risponde\n"))
+                self.assertLess(time.monotonic() - started, limit)
 
     def test_a_compositor_lacking_a_global_is_named(self):
         # The decorations are lacking where libdecor, which stands in for
@@ -147,6 +151,42 @@ class AgainstAFakeCompositor(ProgramTest):
                 wait_until_quiet(program.process.pid)
                 self.assertEqual(fake.commits[-1], committed)
                 program.kill()
+
+    def test_a_release_shows_what_waited_for_it(self):
+        # Both buffers held (the opening's and the plot's), a new fractional
+        # scale keeps the window's pixels and waits for a buffer: the
+        # release shows it, in the new viewport.
+        fake = self.fake(offered=(*BASIC, "wp_viewporter", "wp_fractional_scale_manager_v1"),
+                         holds=True)
+        program = self.series(fake)
+        program.read_until(CLOSING_LINE)
+        wait_until_quiet(program.process.pid)
+        fake.later(lambda fake: fake.prefer_scale(fake.window(), 240))
+        wait_until_quiet(program.process.pid)
+        self.assertEqual(fake.commits[-1], (700, 350, 1, (700, 350)), "nothing shown yet")
+        fake.later(FakeCompositor.release_held)
+        wait_until_quiet(program.process.pid)
+        self.assertEqual(fake.commits[-1], (700, 350, 1, (350, 175)))
+        program.kill()
+
+    def test_each_buffer_gets_what_was_painted_while_the_other_was_shown(self):
+        # Four squares painted one by one, each in the buffer not shown
+        # last: the third and the fourth must show the square painted into
+        # the other buffer before them.
+        fake = self.fake(holds=True)
+        steps = os.environ["VORLANT_PAINT_STEPS"]
+        program = self.start("paint-steps", fake.env(base_environment()), os.path.dirname(steps))
+        colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+        for step in range(4):
+            if step > 0:
+                fake.later(FakeCompositor.release_held)
+                program.type("\n")
+            program.read_until(f"{step}\n")
+            wait_until_quiet(program.process.pid)
+            picture = fake.last_picture()
+            self.assertEqual([picture.at(87 + 175 * square, 175) for square in range(step + 1)],
+                             colours[:step + 1], f"step {step}")
+        program.kill()
 
     def test_every_configure_is_acknowledged_and_the_last_buffer_is_the_whole_picture(self):
         def reconfigure_and_ping(fake, window):
