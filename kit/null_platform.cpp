@@ -4,6 +4,7 @@ namespace {
 
 struct NullWindow final : PlatformWindow {
   int number;
+  const Canvas* canvas = nullptr;
 };
 
 std::optional<ScreenRefusal> Start() { return std::nullopt; }
@@ -15,20 +16,28 @@ NativeWindow OpenNativeWindow(const std::string&, const WindowPlacement& placeme
   auto* window = new NullWindow{{}, ++screen.opened};
   const auto [width, height] =
       screen.givenSize.value_or(std::pair{placement.width, placement.height});
-  return {window, static_cast<NativeId>(window->number), width, height};
+  return {.state = window,
+          .id = static_cast<NativeId>(window->number),
+          .width = width,
+          .height = height,
+          .settled = !screen.settlesLater};
 }
 
-void CloseNativeWindow(PlatformWindow* window) { delete static_cast<NullWindow*>(window); }
+void CloseNativeWindow(PlatformWindow* kitWindow) {
+  auto* window = static_cast<NullWindow*>(kitWindow);
+  TheNullScreen().canvasWidthsAtClose.push_back(window->canvas ? window->canvas->Width() : 0);
+  delete window;
+}
 
-void Paint(PlatformWindow* window, const Canvas& canvas, PixelRect area) {
-  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
-  if (!area.IsEmpty())
-    TheNullScreen().paints.push_back({static_cast<NullWindow*>(window)->number, area});
+void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
+  auto* window = static_cast<NullWindow*>(kitWindow);
+  window->canvas = &canvas;
+  TheNullScreen().paints.push_back({window->number, area});
 }
 
 void Flush() {}
 
-bool DispatchEvents(int& exitCode) {
+bool DispatchEvents(int, int& exitCode) {
   NullScreen& screen = TheNullScreen();
   if (screen.script.empty()) {
     exitCode = NullScriptEnded;

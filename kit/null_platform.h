@@ -27,9 +27,16 @@ struct NullScreen {
   int widthPixels = 1024;
   // What the system gives a window when it is made; none: what it asked.
   std::optional<std::pair<int, int>> givenSize;
-  // Each wait for events hands on the next batch.
+  // Its windows are settled when made; else the script says when, as a
+  // window manager's events do.
+  bool settlesLater = false;
+  // Each wait for events hands on the next batch; once it has run out,
+  // nothing more is to come.
   std::vector<std::vector<NullEvent>> script;
   std::vector<NullPaint> paints;
+  // Each window keeps the canvas of its last paint, as a backend may, and
+  // reads its width when it is closed (0: never painted).
+  std::vector<int> canvasWidthsAtClose;
   int opened = 0;
 };
 

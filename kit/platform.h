@@ -12,6 +12,7 @@
 #include <string>
 
 #include "kit/canvas.h"
+#include "kit/surface_scale.h"
 
 // A backend's own state of one native window. Each backend derives its own
 // window type from this, in a namespace of its own, so that no two backends
@@ -36,8 +37,16 @@ struct WindowPlacement {
 struct NativeWindow {
   PlatformWindow* state = nullptr;  // null: no window was made
   NativeId id = 0;
-  int width = 0;  // the drawing area the system gave it, in pixels
+  int width = 0;  // the drawing area the system gave it so far, in pixels
   int height = 0;
+  // The system has sized and shown it already (Windows, a page); else the
+  // backend reports Settled once it has, and its sizes until then.
+  bool settled = false;
+  // The kit's pixels per surface unit, in 120ths, as the system tells it.
+  // Sizes here and in events are pixels; a system that sizes windows in
+  // units of its own (Wayland's, a Mac's points) has them turned at this
+  // scale by kit/surface_scale.h, never by arithmetic of the backend's own.
+  int scale120 = OnePixelPerUnit120;
 };
 
 enum class WindowEventKind {
@@ -47,14 +56,19 @@ enum class WindowEventKind {
   Minimised,   // the window is an icon now, or hidden
   Restored,    // the window is shown again
   CloseAsked,  // the user asked to close the window
+  // The system has sized and shown a window it is opening: the window
+  // manager's or compositor's size (a tile) has come, or nothing more is
+  // to come for it.
+  Settled,
 };
 
 struct WindowEvent {
   NativeId window;
   WindowEventKind kind;
-  int x = 0;         // Moved: the place; Resized: the width
-  int y = 0;         // ... and the height
-  PixelRect area{};  // Lost
+  int x = 0;                          // Moved: the place; Resized: the width
+  int y = 0;                          // ... and the height
+  PixelRect area{};                   // Lost
+  int scale120 = OnePixelPerUnit120;  // Resized: the window's scale, as above
 };
 
 // Defined by the shared code; a backend calls it for every event of a
@@ -65,7 +79,7 @@ void KitWindowEvent(const WindowEvent& event);
 // other id (a window already closed, or not the kit's).
 PlatformWindow* FindPlatformWindow(NativeId id);
 
-enum class ScreenKind { X11, Wayland, Windows, Null };
+enum class ScreenKind { X11, Wayland, Windows, Web, Null };
 
 // Why a backend cannot use the screen it was pointed at.
 struct ScreenRefusal {
@@ -89,9 +103,11 @@ enum class ScreenFault {
 
 // The connection with the screen broke: one line on standard error and the
 // process ends with exit code 1 at once, without static destructors, which
-// would talk to the dead connection. Safe in a signal handler.
+// would talk to the dead connection. Safe in a signal handler: it writes a
+// line made beforehand and allocates nothing.
 [[noreturn]] void ScreenLost();
-// The same for a screen the backend cannot go on with, saying why.
+// The same for a screen the backend cannot go on with, saying why. Not for
+// a signal handler: the line is built when it is called.
 [[noreturn]] void ScreenFailed(ScreenFault fault);
 
 // A backend's table, filled by field name.
@@ -105,26 +121,35 @@ struct Platform {
   std::optional<ScreenRefusal> (*Start)();
   // The screen's width in pixels, for PixelsPerCm.
   int (*ScreenWidthPixels)();
-  // A shown native window with a white drawing area, and the size the
-  // system gave it while it was made and shown.
+  // A native window with a white drawing area, asked to be shown, and the
+  // size the system has given it so far. Until it is settled, its events
+  // (also those of a window manager that sizes it) go to KitWindowEvent as
+  // any window's; the shared code decides how long to wait for them.
   NativeWindow (*OpenNativeWindow)(const std::string& title, const WindowPlacement& placement);
   void (*CloseNativeWindow)(PlatformWindow* window);
   // Copies the area of the backing copy into the window's drawing area; it
-  // shows once Flush has run.
+  // shows once Flush has run. The area lies within the canvas and is never
+  // empty. The canvas is the window's backing copy: it stays at this address
+  // until CloseNativeWindow of the window has returned, so a backend may keep
+  // it and read it again until then (for a picture that waits for the system
+  // to free a buffer), never after; its size may grow between calls.
   void (*Paint)(PlatformWindow* window, const Canvas& canvas, PixelRect area);
   void (*Flush)();
   // The last open window has been closed: the run is to end with this exit
   // code once the events before it are handled. Null where the run simply
   // ends then.
   void (*PostQuit)(int exitCode);
-  // Waits for the next events and hands them to KitWindowEvent; false, with
-  // the exit code, when the platform has ended the run.
-  bool (*DispatchEvents)(int& exitCode);
+  // Waits for the next events, timeoutMs at most (-1: as long as it takes),
+  // and hands them to KitWindowEvent; false, with the exit code, when the
+  // platform has ended the run, or nothing more is to come. A backend whose
+  // windows are all settled when made is only ever asked to wait with -1.
+  bool (*DispatchEvents)(int timeoutMs, int& exitCode);
   // Lets go of the screen; nothing of the backend is used afterwards.
   void (*Stop)();
 };
 
-// The backend for the screen this system names; null when it names none.
+// The backend for the screen this system names; null when it names none
+// (kit/platform_choice.cpp, for every system).
 const Platform* ChoosePlatform();
 
 // PrepareKit on the given backend rather than the system's (the tests' null

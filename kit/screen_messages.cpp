@@ -10,6 +10,7 @@ std::string ScreenWords(ScreenKind screen, const std::string& name) {
       return "il desktop Wayland indicato da WAYLAND_DISPLAY";
     case ScreenKind::Windows:
       return "lo schermo di Windows";
+    case ScreenKind::Web:  // a page refuses no program and is never lost
     case ScreenKind::Null:
       break;
   }
@@ -45,6 +46,7 @@ const char* LostText(ScreenKind screen) {
     case ScreenKind::Wayland:
       return "impossibile continuare: la connessione con il desktop Wayland si e' interrotta\n";
     case ScreenKind::Windows:
+    case ScreenKind::Web:
     case ScreenKind::Null:
       break;
   }

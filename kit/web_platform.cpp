@@ -9,12 +9,13 @@
 // The page is never refused and never lost: Start cannot fail, and no
 // event says the screen is gone. A canvas keeps its picture when covered,
 // so no area is ever reported lost either.
+#include "kit/web_platform.h"
+
 #include <emscripten.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "kit/platform.h"
 #include "kit/web_input.h"
 #include "kit/web_output.h"
 
@@ -72,8 +73,12 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   const bool hasPlace = placement.x && placement.y;
   const int id = PageOpenWindow(title.c_str(), hasPlace, placement.x.value_or(0),
                                 placement.y.value_or(0), placement.width, placement.height);
-  // The page gives a window the drawing area it asks for.
-  return {new WebWindow{{}, id}, static_cast<NativeId>(id), placement.width, placement.height};
+  // The page gives a window the drawing area it asks for, at once.
+  return {.state = new WebWindow{{}, id},
+          .id = static_cast<NativeId>(id),
+          .width = placement.width,
+          .height = placement.height,
+          .settled = true};
 }
 
 void CloseNativeWindow(PlatformWindow* window) {
@@ -84,8 +89,6 @@ void CloseNativeWindow(PlatformWindow* window) {
 
 void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
   auto* window = static_cast<WebWindow*>(kitWindow);
-  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
-  if (area.IsEmpty()) return;
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   static std::vector<std::uint8_t> rgba;
@@ -107,7 +110,9 @@ void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
 // What is painted shows when the program next waits and the page draws.
 void Flush() {}
 
-bool DispatchEvents(int&) {
+// Its windows are settled when made: every wait is for the page's next
+// events.
+bool DispatchEvents(int, int&) {
   HandOverOutput();
   PageAwaitEvents();
   int event[4];
@@ -130,11 +135,11 @@ bool DispatchEvents(int&) {
 
 void Stop() {}
 
+}  // namespace
+
 const Platform& WebPlatform() {
-  // The page has no screen words of its own to give: it cannot refuse the
-  // program nor be lost, so the null kind's are never read.
   static constexpr Platform platform{
-      .screen = ScreenKind::Null,
+      .screen = ScreenKind::Web,
       .showsOnlyWhileWaiting = true,
       .Start = Start,
       .ScreenWidthPixels = ScreenWidthPixels,
@@ -148,7 +153,3 @@ const Platform& WebPlatform() {
   };
   return platform;
 }
-
-}  // namespace
-
-const Platform* ChoosePlatform() { return &WebPlatform(); }

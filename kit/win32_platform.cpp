@@ -18,9 +18,9 @@
 // - the loop: GetMessageA, TranslateMessage, DispatchMessageA until the quit
 //   message, posted with 0 when the last window has been closed;
 // - CTRL-C: the console's default handling ends the process.
-#include <windows.h>
+#include "kit/win32_platform.h"
 
-#include "kit/platform.h"
+#include <windows.h>
 
 namespace {
 
@@ -119,8 +119,12 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   ShowWindow(handle, SW_SHOWNORMAL);
   RECT client{};
   GetClientRect(handle, &client);
-  return {new Win32Window{{}, handle}, IdOf(handle), client.right - client.left,
-          client.bottom - client.top};
+  // Shown and sized once ShowWindow has returned: settled.
+  return {.state = new Win32Window{{}, handle},
+          .id = IdOf(handle),
+          .width = client.right - client.left,
+          .height = client.bottom - client.top,
+          .settled = true};
 }
 
 void CloseNativeWindow(PlatformWindow* kitWindow) {
@@ -131,8 +135,6 @@ void CloseNativeWindow(PlatformWindow* kitWindow) {
 
 void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
   auto* window = static_cast<Win32Window*>(kitWindow);
-  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
-  if (area.IsEmpty()) return;
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   // The rows of the area, as a top-down DIB as wide as the backing copy.
@@ -155,7 +157,9 @@ void Flush() { GdiFlush(); }
 
 void PostQuit(int exitCode) { PostQuitMessage(exitCode); }
 
-bool DispatchEvents(int& exitCode) {
+// Its windows are settled when made: never asked to wait for less than
+// the next message.
+bool DispatchEvents(int, int& exitCode) {
   MSG message;
   const BOOL result = GetMessageA(&message, nullptr, 0, 0);
   if (result == 0 || result == -1) {
@@ -171,7 +175,7 @@ void Stop() {}
 
 }  // namespace
 
-const Platform* ChoosePlatform() {
+const Platform& Win32Platform() {
   static constexpr Platform platform{
       .screen = ScreenKind::Windows,
       .Start = Start,
@@ -184,5 +188,5 @@ const Platform* ChoosePlatform() {
       .DispatchEvents = DispatchEvents,
       .Stop = Stop,
   };
-  return &platform;
+  return platform;
 }

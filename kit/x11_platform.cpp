@@ -10,12 +10,13 @@
 //   converted on the others;
 // - the size the window got: the ConfigureNotify events up to its
 //   MapNotify, which a window manager sends when it sizes the window itself
-//   (tiling ones do), and the other windows' new sizes once it has mapped
-//   it;
+//   (tiling ones do); the MapNotify settles it (how long the kit waits for
+//   that, and for the other windows' new sizes, is the shared code's);
 // - events, reported as facts: the area an Expose lost (but for those from
 //   before the window's first paint: white then, as is all but what is
 //   painted after), ConfigureNotify (size and place), Map/UnmapNotify
-//   (shown or minimised), and WM_DELETE_WINDOW, the window manager's close;
+//   (shown or minimised; a new window's first settles its size), and
+//   WM_DELETE_WINDOW, the window manager's close;
 // - waiting: poll() on the X connection; the kit has one connection only,
 //   and sends itself nothing;
 // - errors: a request about a window the server already destroyed is
@@ -31,7 +32,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -79,7 +79,6 @@ struct X11State {
   Atom netWmPid = None;
   Atom utf8 = None;
   std::vector<std::uint32_t> converted;  // scratch for screens of other formats
-  std::vector<Window> windows;           // open
 };
 
 X11State& X11() {
@@ -256,73 +255,6 @@ void SetProperties(X11State& x11, Window window, const std::string& title,
   XSetWMProtocols(x11.display, window, &x11.deleteWindow, 1);
 }
 
-// Whether an event is one that tells how the window was placed and sized
-// while it is being mapped.
-Bool IsMappingNews(Display*, XEvent* event, XPointer window) {
-  const int type = event->type;
-  return event->xany.window == *reinterpret_cast<Window*>(window) &&
-         (type == ConfigureNotify || type == ReparentNotify || type == MapNotify);
-}
-
-// Waits, a second at most, until the window is on the screen, so that what
-// is drawn straight after shows; notes the size the window manager gave it
-// on the way.
-void WaitUntilMapped(Display* display, X11Window& window, NativeWindow& made) {
-  constexpr int WaitMs = 1000, StepMs = 20;
-  XEvent event;
-  for (int waited = 0; waited < WaitMs;) {
-    if (XCheckIfEvent(display, &event, IsMappingNews, reinterpret_cast<XPointer>(&window.id))) {
-      if (event.type == MapNotify) return;
-      if (event.type == ReparentNotify)
-        window.reparented = event.xreparent.parent != RootWindow(display, DefaultScreen(display));
-      if (event.type == ConfigureNotify) {
-        made.width = event.xconfigure.width;
-        made.height = event.xconfigure.height;
-      }
-      continue;
-    }
-    XFlush(display);
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, StepMs);
-    waited += StepMs;
-  }
-}
-
-Bool IsOtherWindowsSize(Display*, XEvent* event, XPointer window) {
-  return event->type == ConfigureNotify && event->xany.window != *reinterpret_cast<Window*>(window);
-}
-
-void Handle(const XEvent& event);
-
-// A tiling window manager makes room for a new window by resizing the
-// others: their new sizes reach the kit at once, before it lays out their
-// plots. One that sized the new window itself tiles, and may resize the
-// others only once it has mapped the new one (i3, in steps): then their
-// sizes are awaited until none has come for 20 ms, a quarter of a second
-// at most.
-void HandOverNewSizes(Display* display, Window opened, std::size_t awaited) {
-  constexpr int WaitMs = 250, QuietMs = 20, StepMs = 5;
-  XSync(display, False);
-  std::vector<Window> resized;
-  XEvent event;
-  for (int waited = 0, quiet = 0;;) {
-    bool came = false;
-    while (
-        XCheckIfEvent(display, &event, IsOtherWindowsSize, reinterpret_cast<XPointer>(&opened))) {
-      if (std::find(resized.begin(), resized.end(), event.xany.window) == resized.end())
-        resized.push_back(event.xany.window);
-      Handle(event);
-      came = true;
-    }
-    quiet = came ? 0 : quiet + StepMs;
-    if (awaited == 0 || (resized.size() >= awaited && quiet >= QuietMs) || waited >= WaitMs) return;
-    XFlush(display);
-    pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, StepMs);
-    waited += StepMs;
-  }
-}
-
 NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& placement) {
   X11State& x11 = X11();
   XSetWindowAttributes attributes{};
@@ -338,19 +270,13 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   if (id == None) return {};
   SetProperties(x11, id, title, placement);
   XMapWindow(x11.display, id);
-  auto* window = new X11Window{{}, id};
-  NativeWindow made{window, id, placement.width, placement.height};
-  WaitUntilMapped(x11.display, *window, made);
-  const bool sizedByManager = made.width != placement.width || made.height != placement.height;
-  HandOverNewSizes(x11.display, id, sizedByManager ? x11.windows.size() : 0);
-  x11.windows.push_back(id);
-  return made;
+  XFlush(x11.display);
+  return {new X11Window{{}, id}, id, placement.width, placement.height};
 }
 
 void CloseNativeWindow(PlatformWindow* kitWindow) {
   auto* window = static_cast<X11Window*>(kitWindow);
   Display* display = X11().display;
-  std::erase(X11().windows, window->id);
   XDestroyWindow(display, window->id);
   XFlush(display);
   delete window;
@@ -359,8 +285,6 @@ void CloseNativeWindow(PlatformWindow* kitWindow) {
 void Paint(PlatformWindow* kitWindow, const Canvas& canvas, PixelRect area) {
   auto* window = static_cast<X11Window*>(kitWindow);
   X11State& x11 = X11();
-  area = Intersection(area, {0, 0, canvas.Width(), canvas.Height()});
-  if (area.IsEmpty()) return;
   const int width = area.right - area.left;
   const int height = area.bottom - area.top;
   XImage image{};
@@ -440,6 +364,7 @@ void Handle(const XEvent& event) {
       break;
     case MapNotify:
       KitWindowEvent({id, WindowEventKind::Restored});
+      KitWindowEvent({id, WindowEventKind::Settled});
       break;
     case UnmapNotify:
       KitWindowEvent({id, WindowEventKind::Minimised});
@@ -454,13 +379,13 @@ void Handle(const XEvent& event) {
   }
 }
 
-bool DispatchEvents(int&) {
+bool DispatchEvents(int timeoutMs, int&) {
   Display* display = X11().display;
   // XPending sends what is buffered first; with nothing queued, sleep until
   // the server sends something.
   if (XPending(display) == 0) {
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, -1);
+    poll(&connection, 1, timeoutMs);
   }
   while (XPending(display) > 0) {
     XEvent event;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/ezwin.h"
@@ -131,6 +132,70 @@ TEST_F(OnTheNullScreen, ThePlotIsLaidOutInTheSizeTheSystemGave) {
   EXPECT_FLOAT_EQ(first.GetHeight(), 724.0f / 35);
   ASSERT_NE(first.BackingCopy(), nullptr);
   EXPECT_EQ(first.BackingCopy()->Width(), 1020);
+}
+
+// What the system tells of a window before it has settled it (a tile) is
+// what the plot is laid out in; what follows is the event loop's.
+TEST_F(OnTheNullScreen, TheSizeGivenUntilTheWindowIsSettledIsTheLayouts) {
+  TheNullScreen().settlesLater = true;
+  TheNullScreen().script = {
+      {{1, Kind::Resized, 1020, 724}}, {{1, Kind::Settled}}, {{1, Kind::Resized, 350, 175}}};
+  first.Open();
+  EXPECT_FLOAT_EQ(first.GetWidth(), 1020.0f / 35);
+  EXPECT_FLOAT_EQ(first.GetHeight(), 724.0f / 35);
+  EXPECT_EQ(TheNullScreen().script.size(), 1u);
+}
+
+TEST_F(OnTheNullScreen, ACloseAskedWhileAWindowOpensWaitsForTheEventLoop) {
+  TheNullScreen().settlesLater = true;
+  TheNullScreen().script = {{{1, Kind::CloseAsked}, {1, Kind::Settled}}};
+  first.Open();
+  EXPECT_TRUE(first.IsOpen());
+  EXPECT_EQ(RunEventLoop(), 0);
+  EXPECT_FALSE(first.IsOpen());
+}
+
+// A window manager that gives a new window a size of its own, on either
+// side, tiles: the older windows' new sizes are awaited while it opens, so
+// that their plots are laid out in them. One that gives the size asked for
+// resizes nothing, and nothing is awaited.
+struct TileCase {
+  const char* name;
+  std::pair<int, int> given;  // to the second window, which asks for 350 x 350
+  bool othersAwaited;
+};
+
+class ANewWindow : public OnTheNullScreen, public testing::WithParamInterface<TileCase> {};
+
+TEST_P(ANewWindow, WaitsForTheOtherWindowsNewSizesWhereTheSystemSizedIt) {
+  first.Open();
+  TheNullScreen().givenSize = GetParam().given;
+  TheNullScreen().settlesLater = true;
+  TheNullScreen().script = {{{2, Kind::Settled}}, {{1, Kind::Resized, 508, 739}}};
+  second.Open();
+  const bool awaited = GetParam().othersAwaited;
+  EXPECT_FLOAT_EQ(first.GetWidth(), awaited ? 508.0f / 35 : 20);
+  EXPECT_EQ(TheNullScreen().script.size(), awaited ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ANewWindow,
+                         testing::Values(TileCase{"BothSides", {508, 739}, true},
+                                         TileCase{"TheWidthOnly", {508, 350}, true},
+                                         TileCase{"TheHeightOnly", {350, 739}, true},
+                                         TileCase{"TheSizeAskedFor", {350, 350}, false}),
+                         [](const testing::TestParamInfo<TileCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A backend may keep the canvas of a paint until the window is closed
+// (an address sanitizer's build sees a read of a freed one).
+TEST_F(OnTheNullScreen, ThePaintedCanvasOutlivesTheWindowsClose) {
+  Open(2);
+  RectangleFigure(first, 10, 5, Red, 1, 1).Draw();
+  ShowPendingDrawing();
+  TheNullScreen().script = {{{2, Kind::CloseAsked}}, {{1, Kind::CloseAsked}}};
+  EXPECT_EQ(RunEventLoop(), 0);
+  EXPECT_EQ(TheNullScreen().canvasWidthsAtClose, (std::vector{0, 700}));
 }
 
 TEST_F(OnTheNullScreen, ASizeWhileMinimisedIsNotRecorded) {

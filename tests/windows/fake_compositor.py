@@ -9,6 +9,7 @@ the committed buffers and the last one's pixels."""
 import array
 import mmap
 import os
+import queue
 import socket
 import struct
 import threading
@@ -82,13 +83,15 @@ class FakeCompositor:
     """Started with the globals it offers and the test's hooks:
     first_configure(fake, window) at the window's first commit (default:
     0 x 0, the client's choice), mapped(fake, window) at its first buffer;
-    answers=False: no round trip is ever answered; keep_first: the window's
-    first buffer is held for ever and every later one released as soon as
-    it is committed, as a compositor that copies a buffer's pixels may,
-    where by default a buffer is released when the next one is committed."""
+    answers=False: no round trip is ever answered; hangs_up: the first round
+    trip is answered by hanging up; keep_first: the window's first buffer is
+    held for ever and every later one released as soon as it is committed,
+    as a compositor that copies a buffer's pixels may, where by default a
+    buffer is released when the next one is committed; holds: the releases
+    wait until the test lets them go (release_held)."""
 
     def __init__(self, offered=BASIC, first_configure=None, mapped=None, keep_first=False,
-                 answers=True):
+                 answers=True, hangs_up=False, holds=False):
         self.runtime_dir = private_runtime_dir()
         self.name = "wayland-fake"
         self.offered = offered
@@ -96,6 +99,10 @@ class FakeCompositor:
         self.mapped = mapped or (lambda fake, window: None)
         self.keep_first = keep_first
         self.answers = answers  # to a round trip
+        self.hangs_up = hangs_up
+        self.holds = holds
+        self.held = []  # the buffers whose releases wait
+        self.calls = queue.SimpleQueue()  # for the compositor's thread
         self.serial = 0
         self.acks = []  # the serials acknowledged
         self.sent = []  # the configures' serials
@@ -153,6 +160,29 @@ class FakeCompositor:
     def close(self, window):
         self.send(window.toplevel, 1)
 
+    def release(self, buffer):
+        if self.holds:
+            self.held.append(buffer)
+        else:
+            self.send(buffer, 0)
+
+    def release_held(self):
+        """Lets the held releases go (in the compositor's thread: later)."""
+        for buffer in self.held:
+            self.send(buffer, 0)
+        self.held = []
+
+    def window(self):
+        """The one window with a toplevel."""
+        [window] = [window for window in self.windows.values() if window.toplevel]
+        return window
+
+    def later(self, call):
+        """Runs call(self) in the compositor's thread and waits for it."""
+        done = threading.Event()
+        self.calls.put(lambda: (call(self), done.set()))
+        done.wait(5)
+
     def ping(self):
         self.serial += 1
         self.send(self.shell, 0, ("u", self.serial))
@@ -179,6 +209,8 @@ class FakeCompositor:
         self.client.settimeout(0.1)
         data = b""
         while not self.stopping:
+            while not self.calls.empty():
+                self.calls.get()()
             try:
                 chunk, ancillary, _, _ = self.client.recvmsg(65536, socket.CMSG_SPACE(4 * 28))
             except socket.timeout:
@@ -233,6 +265,9 @@ class FakeCompositor:
         getattr(self, f"_{interface}_{name}", lambda *a: None)(target, *args)
 
     def _wl_display_sync(self, _, callback):
+        if self.hangs_up:
+            self.client.shutdown(socket.SHUT_RDWR)
+            return
         if not self.answers:
             return
         self.send(callback, 0, ("u", self.serial))
@@ -281,9 +316,9 @@ class FakeCompositor:
             return
         if window.pending_buffer:
             if self.keep_first and window.mapped:
-                self.send(window.pending_buffer, 0)
+                self.release(window.pending_buffer)
             elif not self.keep_first and window.buffer and window.buffer != window.pending_buffer:
-                self.send(window.buffer, 0)  # the earlier one is released
+                self.release(window.buffer)  # the earlier one is released
             window.buffer, window.pending_buffer = window.pending_buffer, None
             pool, offset, width, height, stride = self.objects[window.buffer][1]
             self.commits.append((width, height, window.scale, window.destination))

@@ -17,6 +17,9 @@ from plot_model import series_model
 from programs import CLOSING_LINE, ProgramTest, series_expected, wait_until_quiet
 
 WAYLAND = "il desktop Wayland indicato da WAYLAND_DISPLAY"
+NO_PLUGIN = ("attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
+             "un plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
+             "libdecor-0-plugin-1-gtk)\n")
 
 
 class AgainstAFakeCompositor(ProgramTest):
@@ -39,20 +42,57 @@ class AgainstAFakeCompositor(ProgramTest):
         self.assertLess(time.monotonic() - started, 15)
 
     def test_a_compositor_that_never_answers_is_refused(self):
-        started = time.monotonic()
-        code, _, errors = self.series(self.fake(answers=False)).finish(timeout=20)
-        self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} non "
-                                             "risponde\n"))
-        self.assertLess(time.monotonic() - started, 15)
+        # One that hangs up is refused at once, well before the 5 s a silent
+        # one is given.
+        for behaviour, limit in ((dict(answers=False), 15), (dict(hangs_up=True), 2.5)):
+            with self.subTest(**behaviour):
+                started = time.monotonic()
+                code, _, errors = self.series(self.fake(**behaviour)).finish(timeout=20)
+                self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} "
+                                                     "non risponde\n"))
+                self.assertLess(time.monotonic() - started, limit)
 
     def test_a_compositor_lacking_a_global_is_named(self):
-        for lacking, words in (("wl_shm", "wl_shm"), ("xdg_wm_base", "xdg_wm_base"),
-                               (("wl_shm", "xdg_wm_base"), "wl_shm e xdg_wm_base")):
+        # The decorations are lacking where libdecor, which stands in for
+        # them, cannot start.
+        for lacking, preload, words in (
+                ("wl_shm", None, "wl_shm"), ("xdg_wm_base", None, "xdg_wm_base"),
+                (("wl_shm", "xdg_wm_base"), None, "wl_shm e xdg_wm_base"),
+                ("zxdg_decoration_manager_v1", "VORLANT_NO_LIBDECOR",
+                 "zxdg_decoration_manager_v1")):
             with self.subTest(lacking=lacking):
                 offered = [name for name in BASIC if name not in lacking]
-                code, _, errors = self.series(self.fake(offered=offered)).finish()
+                environment = base_environment()
+                if preload:
+                    environment["LD_PRELOAD"] = os.environ[preload]
+                program = self.start("series", self.fake(offered=offered).env(environment))
+                program.type("3.7\n")
+                code, _, errors = program.finish()
                 self.assertEqual((code, errors), (1, f"impossibile aprire le finestre: {WAYLAND} "
                                                      f"non offre {words}\n"))
+
+    def test_libdecors_words_are_told_otherwise_or_else_stay_on_standard_error(self):
+        # Without xdg-decoration and any plugin of libdecor's; where standard
+        # error cannot be copied to hold libdecor's words back, they stay on
+        # it, before the kit's line.
+        plugins = tempfile.TemporaryDirectory(prefix="vorlant-no-plugins-")
+        self.addCleanup(plugins.cleanup)
+        expected, _ = series_expected(3.7)
+        libdecors = "No plugins found, falling back on no decorations\n"
+        for preload, errors in ((None, NO_PLUGIN),
+                                ("VORLANT_NO_STDERR_COPY", libdecors + NO_PLUGIN)):
+            with self.subTest(preload=preload):
+                fake = self.fake(offered=[name for name in BASIC
+                                          if name != "zxdg_decoration_manager_v1"])
+                environment = dict(base_environment(), LIBDECOR_PLUGIN_DIR=plugins.name)
+                if preload:
+                    environment["LD_PRELOAD"] = os.environ[preload]
+                program = self.start("series", fake.env(environment))
+                program.type("3.7\n")
+                self.assertEqual(program.read_until(CLOSING_LINE), expected)
+                wait_until_quiet(program.process.pid)
+                program.process.send_signal(signal.SIGINT)
+                self.assertEqual(program.finish(), (-signal.SIGINT, expected, errors))
 
     def test_shared_memory_that_cannot_be_had_ends_the_run_with_one_line(self):
         fake = self.fake()
@@ -112,6 +152,42 @@ class AgainstAFakeCompositor(ProgramTest):
                 self.assertEqual(fake.commits[-1], committed)
                 program.kill()
 
+    def test_a_release_shows_what_waited_for_it(self):
+        # Both buffers held (the opening's and the plot's), a new fractional
+        # scale keeps the window's pixels and waits for a buffer: the
+        # release shows it, in the new viewport.
+        fake = self.fake(offered=(*BASIC, "wp_viewporter", "wp_fractional_scale_manager_v1"),
+                         holds=True)
+        program = self.series(fake)
+        program.read_until(CLOSING_LINE)
+        wait_until_quiet(program.process.pid)
+        fake.later(lambda fake: fake.prefer_scale(fake.window(), 240))
+        wait_until_quiet(program.process.pid)
+        self.assertEqual(fake.commits[-1], (700, 350, 1, (700, 350)), "nothing shown yet")
+        fake.later(FakeCompositor.release_held)
+        wait_until_quiet(program.process.pid)
+        self.assertEqual(fake.commits[-1], (700, 350, 1, (350, 175)))
+        program.kill()
+
+    def test_each_buffer_gets_what_was_painted_while_the_other_was_shown(self):
+        # Four squares painted one by one, each in the buffer not shown
+        # last: the third and the fourth must show the square painted into
+        # the other buffer before them.
+        fake = self.fake(holds=True)
+        steps = os.environ["VORLANT_PAINT_STEPS"]
+        program = self.start("paint-steps", fake.env(base_environment()), os.path.dirname(steps))
+        colours = [(255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
+        for step in range(4):
+            if step > 0:
+                fake.later(FakeCompositor.release_held)
+                program.type("\n")
+            program.read_until(f"{step}\n")
+            wait_until_quiet(program.process.pid)
+            picture = fake.last_picture()
+            self.assertEqual([picture.at(87 + 175 * square, 175) for square in range(step + 1)],
+                             colours[:step + 1], f"step {step}")
+        program.kill()
+
     def test_every_configure_is_acknowledged_and_the_last_buffer_is_the_whole_picture(self):
         def reconfigure_and_ping(fake, window):
             fake.configure(window)
@@ -148,11 +224,7 @@ class WithoutATitleBarPlugin(ProgramTest):
         wait_until_quiet(program.process.pid)
         self.assertIsNone(program.process.poll(), "ended with its window open")
         program.process.send_signal(signal.SIGINT)
-        self.assertEqual(program.finish(), (
-            -signal.SIGINT, expected,
-            "attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
-            "un plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
-            "libdecor-0-plugin-1-gtk)\n"))
+        self.assertEqual(program.finish(), (-signal.SIGINT, expected, NO_PLUGIN))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,89 @@
+// The Wayland backend's arithmetic of sizes and scales, over plain values:
+// what kit/wayland_sizes.h declares.
+#include "kit/wayland_sizes.h"
+
+#include <algorithm>
+
+#include "kit/canvas.h"
+
+namespace wayland {
+
+int LargestSide(std::span<const OutputSize> outputs) {
+  int side = 0;
+  for (const OutputSize& output : outputs) side = std::max({side, output.width, output.height});
+  return side > 0 ? side : UnknownScreenSide;
+}
+
+// With a viewport the buffer is any number of pixels; else its sides are
+// whole surface units at the integer scale, as the compositor requires.
+int BufferScale(const WindowSizes& sizes) {
+  return sizes.throughViewport ? 1 : sizes.scale120 / 120;
+}
+
+int PixelSide(const WindowSizes& sizes, int units) { return PixelsOfUnits(units, sizes.scale120); }
+
+std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int largestSide) {
+  const int step = BufferScale(sizes);
+  const int pixels = PixelSide(sizes, units);
+  const int bound = largestSide / step * step;
+  if (pixels <= bound) return {pixels, units};
+  return {bound,
+          std::max(1, static_cast<int>(static_cast<long long>(bound) * 120 / sizes.scale120))};
+}
+
+int SurfaceUnits(const WindowSizes& sizes, int pixels) {
+  return UnitsOfPixels(pixels, sizes.scale120);
+}
+
+bool UpdatePixels(WindowSizes& sizes, int largestSide) {
+  const auto [width, viewWidth] = BoundedSide(sizes, sizes.surfaceWidth, largestSide);
+  const auto [height, viewHeight] = BoundedSide(sizes, sizes.surfaceHeight, largestSide);
+  const bool changed = width != sizes.width || height != sizes.height;
+  sizes.width = width;
+  sizes.height = height;
+  sizes.viewWidth = viewWidth;
+  sizes.viewHeight = viewHeight;
+  return changed;
+}
+
+SurfaceSize ChosenSize(WindowSizes& sizes, int width, int height) {
+  sizes.ownWidth = width <= 0;
+  sizes.ownHeight = height <= 0;
+  return {sizes.ownWidth ? sizes.surfaceWidth : std::min(width, MaxWindowPixels),
+          sizes.ownHeight ? sizes.surfaceHeight : std::min(height, MaxWindowPixels)};
+}
+
+bool PlacedByConfigure(const WindowSizes& sizes, bool scaleSettled) {
+  return !sizes.ownWidth && !sizes.ownHeight && scaleSettled;
+}
+
+int OutputsScale120(std::span<const OutputSize> outputs, std::span<const OutputSize> outputsOn) {
+  if (outputs.empty()) return 120;
+  int scale = 0;
+  for (const OutputSize& output : outputsOn) scale = std::max(scale, output.scale);
+  return (scale > 0 ? scale : outputs.front().scale) * 120;
+}
+
+bool ScaleSettled(const WindowSizes& sizes, bool fractional, bool scaleTold,
+                  std::span<const OutputSize> outputs) {
+  if (fractional) return scaleTold;
+  return std::all_of(outputs.begin(), outputs.end(), [&sizes](const OutputSize& output) {
+    return output.scale * 120 == sizes.scale120;
+  });
+}
+
+std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, int largestSide) {
+  scale120 = KitScale120(scale120);
+  if (scale120 == sizes.scale120) return std::nullopt;
+  const int keptWidth = sizes.width, keptHeight = sizes.height;
+  const int surfaceWidth = sizes.surfaceWidth, surfaceHeight = sizes.surfaceHeight;
+  sizes.scale120 = scale120;
+  if (sizes.ownWidth) sizes.surfaceWidth = SurfaceUnits(sizes, keptWidth);
+  if (sizes.ownHeight) sizes.surfaceHeight = SurfaceUnits(sizes, keptHeight);
+  const bool pixelsChanged = UpdatePixels(sizes, largestSide);
+  return Rescaling{
+      .surfaceChanged = sizes.surfaceWidth != surfaceWidth || sizes.surfaceHeight != surfaceHeight,
+      .pixelsChanged = pixelsChanged};
+}
+
+}  // namespace wayland

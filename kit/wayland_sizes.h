@@ -1,0 +1,98 @@
+// The Wayland backend's arithmetic of sizes and scales, over plain values:
+// a window's size in surface units and in pixels, its scale in 120ths, the
+// bound on its buffers, the sides a configure gives, and whether its size
+// is settled. No Wayland headers, so that the unit tests can include it.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <utility>
+
+#include "kit/surface_scale.h"
+
+namespace wayland {
+
+constexpr int UnknownScreenSide = 4096;  // the buffers' bound while no output is known
+
+// What an output tells of itself that the windows' sizes follow.
+struct OutputSize {
+  int width = 0;  // the current mode, in the output's pixels
+  int height = 0;
+  int scale = 1;  // its integer scale
+};
+
+struct SurfaceSize {
+  int width;  // in surface units
+  int height;
+};
+
+// A window's size: the kit's are pixels; a surface is that divided by its
+// scale.
+struct WindowSizes {
+  int scale120 = 120;  // pixels per surface unit, in 120ths
+  // Its buffers are any number of pixels, shown in the surface's size by a
+  // viewport; else their sides are whole surface units at the integer scale.
+  bool throughViewport = false;
+  int surfaceWidth = 1;  // the drawing area, in surface units
+  int surfaceHeight = 1;
+  int width = 0;  // ... and in pixels, within the bound
+  int height = 0;
+  int viewWidth = 1;  // the surface units those pixels show in
+  int viewHeight = 1;
+  // Whether the compositor left that side to the window in its last
+  // configure (or has sent none).
+  bool ownWidth = true;
+  bool ownHeight = true;
+};
+
+// The largest side a window's buffers get: no output shows more.
+int LargestSide(std::span<const OutputSize> outputs);
+
+// The buffer's scale: 1 through a viewport, else the integer scale.
+int BufferScale(const WindowSizes& sizes);
+
+// Pixels for surface units at the window's scale, rounded as the
+// fractional scale protocol wants.
+int PixelSide(const WindowSizes& sizes, int units);
+
+// The same within the bound (a side in pixels); and the surface units that
+// shows in.
+std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int largestSide);
+
+// Surface units for a side in pixels, rounded up.
+int SurfaceUnits(const WindowSizes& sizes, int pixels);
+
+// The pixels for the window's surface size and scale; whether they changed.
+bool UpdatePixels(WindowSizes& sizes, int largestSide);
+
+// The size a configure offers, side by side; 0: the compositor leaves that
+// side to the window, which keeps its own.
+SurfaceSize ChosenSize(WindowSizes& sizes, int width, int height);
+
+// Whether a configure placed a shown window: it gave both its sides (sway's
+// tile, cage's screen, which tells no output), and its scale is settled.
+bool PlacedByConfigure(const WindowSizes& sizes, bool scaleSettled);
+
+// The scale the window's outputs want, in 120ths: the largest integer scale
+// of those it is on (in the order it entered them), the first output's
+// before it is on one (1 while no output is known).
+int OutputsScale120(std::span<const OutputSize> outputs, std::span<const OutputSize> outputsOn);
+
+// Whether the window's scale can still change before it is put on an
+// output: not where all outputs have that scale, nor, with a fractional
+// scale, once the compositor has told its preferred one.
+bool ScaleSettled(const WindowSizes& sizes, bool fractional, bool scaleTold,
+                  std::span<const OutputSize> outputs);
+
+// What a new scale changed.
+struct Rescaling {
+  bool surfaceChanged;  // the surface's size in units
+  bool pixelsChanged;
+};
+
+// A new scale for the window, clamped to what the kit takes. A side of the
+// window's own keeps its pixels, and so the picture; one the compositor
+// gave keeps its surface units. None where the scale is the one it has.
+std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, int largestSide);
+
+}  // namespace wayland

@@ -1,0 +1,162 @@
+// The Wayland backend's arithmetic of sizes and scales, over plain values:
+// the scale a window's outputs give it, the bound on its buffers, the
+// pixels and surface units of a side, and when a configure settles its
+// size.
+#include "kit/wayland_sizes.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "kit/canvas.h"
+
+namespace {
+
+using wayland::OutputSize;
+using wayland::WindowSizes;
+
+constexpr OutputSize Landscape{1920, 1080, 1};
+constexpr OutputSize Doubled{2560, 1440, 2};
+constexpr OutputSize Portrait{1080, 1920, 1};
+
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info) {
+  return info.param.name;
+}
+
+// A failing case is named, not dumped in bytes.
+template <typename Case>
+requires requires(const Case& table) { table.name; }
+void PrintTo(const Case& table, std::ostream* out) { *out << table.name; }
+
+struct OutputsCase {
+  const char* name;
+  std::vector<OutputSize> outputs;
+  std::vector<OutputSize> outputsOn;  // in the order the window entered them
+  int scale120;
+  int largestSide;
+};
+
+class Outputs : public testing::TestWithParam<OutputsCase> {};
+
+TEST_P(Outputs, GiveTheLargestScaleOfThoseEnteredAndTheirLargestSide) {
+  const OutputsCase& outputs = GetParam();
+  EXPECT_EQ(wayland::OutputsScale120(outputs.outputs, outputs.outputsOn), outputs.scale120);
+  EXPECT_EQ(wayland::LargestSide(outputs.outputs), outputs.largestSide);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Outputs,
+    testing::ValuesIn(std::vector<OutputsCase>{
+        {"NoneKnown", {}, {}, 120, wayland::UnknownScreenSide},
+        {"NoneEnteredYetTakesTheFirsts", {Doubled, Landscape}, {}, 240, 2560},
+        {"TheLargerEnteredFirst", {Landscape, Doubled}, {Doubled, Landscape}, 240, 2560},
+        {"TheLargerEnteredLast", {Doubled, Landscape}, {Landscape, Doubled}, 240, 2560},
+        {"OneOfTwoEntered", {Doubled, Landscape}, {Landscape}, 120, 2560},
+        {"APortraitOutputsHeight", {Portrait}, {Portrait}, 120, 1920},
+        {"TheTallerOfTwo", {Landscape, {1280, 2048, 1}}, {}, 120, 2048},
+    }),
+    CaseName<OutputsCase>);
+
+struct SideCase {
+  const char* name;
+  int scale120;
+  bool throughViewport;
+  int units;
+  int largestSide;
+  int pixels;     // within the bound
+  int viewUnits;  // the surface units they show in
+};
+
+class Sides : public testing::TestWithParam<SideCase> {};
+
+TEST_P(Sides, AreBoundInPixels) {
+  const SideCase& side = GetParam();
+  const WindowSizes sizes{.scale120 = side.scale120, .throughViewport = side.throughViewport};
+  EXPECT_EQ(wayland::BoundedSide(sizes, side.units, side.largestSide),
+            std::make_pair(side.pixels, side.viewUnits));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Sides,
+                         testing::ValuesIn(std::vector<SideCase>{
+                             {"WithinTheBound", 120, false, 800, 1920, 800, 800},
+                             {"AtTheBound", 240, false, 960, 1920, 1920, 960},
+                             {"UnitsWithinPixelsBeyond", 240, false, 1500, 2000, 2000, 1000},
+                             {"WholeUnitsAtAnIntegerScale", 360, false, 1000, 2000, 1998, 666},
+                             {"AnyPixelsThroughAViewport", 180, true, 2000, 2560, 2560, 1706},
+                             {"HalfAPixelRoundsUp", 180, true, 101, 4096, 152, 101},
+                         }),
+                         CaseName<SideCase>);
+
+TEST(WaylandSizes, SurfaceUnitsRoundUpAndStayWithinTheKitsWindows) {
+  const WindowSizes fractional{.scale120 = 180, .throughViewport = true};
+  EXPECT_EQ(wayland::SurfaceUnits(fractional, 100), 67);
+  EXPECT_EQ(wayland::SurfaceUnits(fractional, 0), 1);
+  EXPECT_EQ(wayland::SurfaceUnits(WindowSizes{}, 2 * MaxWindowPixels), MaxWindowPixels);
+  EXPECT_EQ(wayland::BufferScale(fractional), 1);
+  EXPECT_EQ(wayland::BufferScale(WindowSizes{.scale120 = 240}), 2);
+}
+
+// A configure of a shown window, and whether it settles the window's size.
+struct ConfigureCase {
+  const char* name;
+  int width;  // 0: the window's own
+  int height;
+  bool fractional;
+  bool scaleTold;
+  int scale120;
+  std::vector<OutputSize> outputs;
+  bool placed;
+};
+
+class Configures : public testing::TestWithParam<ConfigureCase> {};
+
+TEST_P(Configures, SettleTheSizeWithBothSidesAndAKnownScale) {
+  const ConfigureCase& configure = GetParam();
+  WindowSizes sizes{.scale120 = configure.scale120, .surfaceWidth = 640, .surfaceHeight = 480};
+  wayland::ChosenSize(sizes, configure.width, configure.height);
+  const bool settled =
+      wayland::ScaleSettled(sizes, configure.fractional, configure.scaleTold, configure.outputs);
+  EXPECT_EQ(wayland::PlacedByConfigure(sizes, settled), configure.placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Configures,
+    testing::ValuesIn(std::vector<ConfigureCase>{
+        {"BothSides", 800, 600, false, false, 120, {Landscape}, true},
+        {"TheWidthOnly", 800, 0, false, false, 120, {Landscape}, false},
+        {"TheHeightOnly", 0, 600, false, false, 120, {Landscape}, false},
+        {"NoSide", 0, 0, false, false, 120, {Landscape}, false},
+        {"NoOutputKnown", 800, 600, false, false, 120, {}, true},
+        {"OutputsOfAnotherScale", 800, 600, false, false, 120, {Landscape, Doubled}, false},
+        {"FractionalBeforeItsScaleIsTold", 800, 600, true, false, 120, {Landscape}, false},
+        {"FractionalOnceTold", 800, 600, true, true, 180, {Landscape}, true},
+    }),
+    CaseName<ConfigureCase>);
+
+TEST(WaylandSizes, AConfigureKeepsTheSidesItLeavesToTheWindow) {
+  WindowSizes sizes{.surfaceWidth = 640, .surfaceHeight = 480};
+  const wayland::SurfaceSize size = wayland::ChosenSize(sizes, 0, 3 * MaxWindowPixels);
+  EXPECT_EQ(size.width, 640);
+  EXPECT_EQ(size.height, MaxWindowPixels);
+  EXPECT_TRUE(sizes.ownWidth);
+  EXPECT_FALSE(sizes.ownHeight);
+}
+
+TEST(WaylandSizes, ANewScaleKeepsTheWindowsOwnPixelsAndTheCompositorsUnits) {
+  WindowSizes sizes{.surfaceWidth = 400, .surfaceHeight = 300, .ownHeight = false};
+  wayland::UpdatePixels(sizes, 4096);
+  const auto rescaling = wayland::NewScale(sizes, 240, 4096);
+  ASSERT_TRUE(rescaling);
+  EXPECT_TRUE(rescaling->surfaceChanged);
+  EXPECT_TRUE(rescaling->pixelsChanged);
+  EXPECT_EQ(std::make_pair(sizes.surfaceWidth, sizes.surfaceHeight), std::make_pair(200, 300));
+  EXPECT_EQ(std::make_pair(sizes.width, sizes.height), std::make_pair(400, 600));
+  EXPECT_FALSE(wayland::NewScale(sizes, 240, 4096));
+  ASSERT_TRUE(wayland::NewScale(sizes, 120 * 100, 4096));
+  EXPECT_EQ(sizes.scale120, MaxScale120);
+}
+
+}  // namespace
