@@ -13,6 +13,17 @@ import time
 import unittest
 
 BIN = os.environ.get("VORLANT_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+
+
+def _program_names():
+    """The programs' names, as the build reads them from apps/programs."""
+    path = os.path.join(os.path.dirname(__file__), "../../apps/programs")
+    with open(path, encoding="utf-8") as names:
+        return tuple(line for line in names.read().splitlines() if re.fullmatch("[a-z]+", line))
+
+
+PROGRAM_NAMES = _program_names()
+
 CLOSING_LINE = " CTRL-C per teminare il programma!!!\n"
 SKIP = 77  # CTest's skip code
 
