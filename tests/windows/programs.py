@@ -278,7 +278,21 @@ class ProgramTest(unittest.TestCase):
         return program
 
 
+def run_tests():
+    """Runs the calling test file's tests, and exits with 1 when one failed,
+    or else with CTest's skip code when one was skipped, naming why: CTest
+    then shows the file as skipped, never as passed with checks left out."""
+    result = unittest.main(module="__main__", verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for test, reason in result.skipped:
+            print(f"skipped: {test.id()}: {reason}")
+        sys.exit(SKIP)
+    sys.exit(0)
+
+
 def main():
     """Runs the calling test file; without a screen, reports a skip."""
     require_screen()
-    unittest.main(module="__main__", verbosity=2)
+    run_tests()
