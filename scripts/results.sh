@@ -63,7 +63,8 @@ RecordCounts() {
 
 # RecordResults NAME LOG [STATUS]: adds NAME with the counts read from LOG.
 # A LOG without them, or a STATUS other than 0 where LOG counts no failure
-# (the run itself broke off), counts one failed.
+# (the run itself broke off), counts one failed; 77 is the skip code of the
+# tests here (tests/windows/programs.py), not a failure.
 RecordResults() {
   local name=$1 log=$2 status=${3:-0} counts passed failed skipped
   counts=$(TestCounts "$log")
@@ -73,7 +74,7 @@ RecordResults() {
     status=1
   fi
   read -r passed failed skipped <<<"$counts"
-  [ "$status" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
+  [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || [ "$failed" -gt 0 ] || failed=1
   RecordCounts "$name" "$passed" "$failed" "$skipped"
 }
 
