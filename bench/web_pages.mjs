@@ -21,6 +21,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { OpenBrowser } from '../tests/web/browsers.mjs';
+import { ProgramNames } from '../tests/web/program_names.mjs';
 import { ServeFolder } from '../tests/web/serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,7 +32,6 @@ if (!webBuild || !nativeBuild) {
 }
 const site = path.join(webBuild, 'site');
 const rounds = Number(roundsText);
-const Programs = ['series', 'histogram', 'bifurcation'];
 const Engines = ['chromium', 'firefox'];
 const DownloadGoal = 400 * 1024;
 const PromptGoalMs = 300;
@@ -187,7 +187,7 @@ async function WithBrowser(engine, work) {
 try {
   console.log('== each program\'s download: every file its page fetches, as it is and gzipped (goal: under 400 KB)');
   await WithBrowser('chromium', async (b) => {
-    for (const program of Programs) {
+    for (const program of ProgramNames) {
       const files = await FetchedFiles(b, `${server.url}vorlant-${program}.html`, program === 'bifurcation' ? ClosingLine : Prompt);
       if (!files.some((file) => /\.(js|wasm)$/.test(file) && file.startsWith(`vorlant-${program}.`))) {
         throw new Error(`vorlant-${program}.html fetched no vorlant-${program}.js: ${files.join(', ')}`);

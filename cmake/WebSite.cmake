@@ -70,7 +70,8 @@ function(LinkForPage target out)
 endfunction()
 
 set(webProgramLinks "")
-foreach(app series histogram bifurcation)
+list(TRANSFORM VORLANT_PROGRAMS PREPEND vorlant- OUTPUT_VARIABLE webPrograms)
+foreach(app ${VORLANT_PROGRAMS})
   set(program vorlant-${app})
   LinkForPage(${program} ${site}/${program})
   string(APPEND webProgramLinks
@@ -80,7 +81,7 @@ endforeach()
 # For scripts/bench only: vorlant-bifurcation without its sweep, as a
 # program of the same kind, to put on the same page.
 add_executable(bifurcation-start EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/bench/bifurcation_start.cpp)
-target_link_libraries(bifurcation-start PRIVATE vorlant)
+target_link_libraries(bifurcation-start PRIVATE vorlant-entry vorlant-experiments)
 LinkForPage(bifurcation-start ${CMAKE_BINARY_DIR}/bench/page/bifurcation-start)
 set_target_properties(bifurcation-start PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 
@@ -118,7 +119,7 @@ add_custom_target(web-offline ALL
           -DTEMPLATE=${webSources}/service_worker.js.in -DOUTPUT=${site}/service_worker.js
           -P ${CMAKE_SOURCE_DIR}/cmake/ServiceWorker.cmake
   VERBATIM)
-add_dependencies(web-offline web-page web-icons vorlant-series vorlant-histogram vorlant-bifurcation)
+add_dependencies(web-offline web-page web-icons ${webPrograms})
 list(APPEND siteFiles service_worker.js)
 
 # Zipped again at every build: it takes milliseconds.
@@ -127,5 +128,5 @@ add_custom_target(web-zip ALL
           --format=zip -- ${siteFiles}
   WORKING_DIRECTORY ${site}
   VERBATIM)
-add_dependencies(web-zip web-page vorlant-series vorlant-histogram vorlant-bifurcation)
+add_dependencies(web-zip web-page ${webPrograms})
 add_dependencies(web-zip web-offline)

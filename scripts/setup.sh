@@ -224,8 +224,8 @@ BuildPrograms() {
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     Configure "$dir" || exit 1
   fi
-  cmake --build "$dir" -j "$(nproc)" \
-    --target vorlant-series vorlant-histogram vorlant-bifurcation || {
+  # shellcheck disable=SC2046
+  cmake --build "$dir" -j "$(nproc)" --target $(sed -n 's/^[a-z][a-z]*$/vorlant-&/p' apps/programs) || {
     echo "build failed in $dir" >&2
     exit 1
   }

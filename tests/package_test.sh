@@ -14,7 +14,7 @@ check=$1
 build=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-programs="vorlant-series vorlant-histogram vorlant-bifurcation"
+programs=$(sed -n 's/^[a-z][a-z]*$/vorlant-&/p' "$(dirname "$0")/../apps/programs" | tr '\n' ' ')
 skip=77  # CTest's skip code
 
 MakePackage() {

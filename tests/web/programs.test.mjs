@@ -12,6 +12,7 @@ import { after, before, describe, it } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { Engines, OpenBrowser } from './browsers.mjs';
 import { ClosingLine, Output, StartProgram, Type, WaitForClosingLine } from './pages.mjs';
+import { ProgramNames } from './program_names.mjs';
 import { ServeFolder } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -245,9 +246,9 @@ for (const engine of engines) {
         href: item.querySelector('a').getAttribute('href'), text: item.textContent,
       })));
       assert.deepEqual(links.map((link) => link.href),
-        ['vorlant-series.html', 'vorlant-histogram.html', 'vorlant-bifurcation.html']);
+        ProgramNames.map((program) => `vorlant-${program}.html`));
       for (const link of links) assert.match(link.text, /^vorlant-\w+: \S.{20,}/);
-      for (const program of ['series', 'histogram', 'bifurcation']) {
+      for (const program of ProgramNames) {
         await StartProgram(b, server.url, program);
         const foreign = await b.evaluate(() => performance.getEntriesByType('resource')
           .map((entry) => entry.name).filter((name) => !name.startsWith(location.origin)));
@@ -522,7 +523,7 @@ for (const engine of engines) {
     });
 
     it('fetches each file once', async () => {
-      for (const program of ['series', 'histogram', 'bifurcation']) {
+      for (const program of ProgramNames) {
         const from = server.requests.length;
         await StartProgram(b, server.url, program);
         if (program !== 'bifurcation') await Type(b, ['3.7', Enter]);
@@ -568,7 +569,7 @@ for (const engine of engines) {
       await b?.close();
     });
 
-    for (const program of ['series', 'histogram', 'bifurcation']) {
+    for (const program of ProgramNames) {
       it(`keeps the typing line and the last lines in view beside ${program}'s windows`, async () => {
         await StartProgram(b, server.url, program);
         if (program !== 'bifurcation') await Type(b, ['3.7', Enter]);
@@ -719,7 +720,7 @@ for (const engine of engines) {
       assert.deepEqual(await Violations(), []);
     });
 
-    for (const program of ['series', 'histogram', 'bifurcation']) {
+    for (const program of ProgramNames) {
       it(`finds no violation on ${program}'s page before, during and after a run`, async () => {
         await StartProgram(b, server.url, program);
         if (program !== 'bifurcation') {

@@ -24,9 +24,7 @@ from typing import Callable, Optional, Union
 import dbus_session
 import xscreen
 from plot_model import WHITE, area_cm, pixels
-from programs import BIN
-
-PROGRAMS = ("series", "histogram", "bifurcation")
+from programs import BIN, PROGRAM_NAMES
 
 TITLE = "Plot Dati"  # every program's windows
 
@@ -461,7 +459,7 @@ class Wlroots(Desktop):
             # the programs run from copies in the runtime folder.
             copies = os.path.join(self.runtime_dir, "bin")
             os.mkdir(copies)
-            for name in PROGRAMS:
+            for name in PROGRAM_NAMES:
                 copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
             os.chown(copies, *self.user)
             self.bin_dir = copies

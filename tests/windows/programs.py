@@ -13,6 +13,17 @@ import time
 import unittest
 
 BIN = os.environ.get("VORLANT_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+
+
+def _program_names():
+    """The programs' names, as the build reads them from apps/programs."""
+    path = os.path.join(os.path.dirname(__file__), "../../apps/programs")
+    with open(path, encoding="utf-8") as names:
+        return tuple(line for line in names.read().splitlines() if re.fullmatch("[a-z]+", line))
+
+
+PROGRAM_NAMES = _program_names()
+
 CLOSING_LINE = " CTRL-C per teminare il programma!!!\n"
 SKIP = 77  # CTest's skip code
 
@@ -267,7 +278,21 @@ class ProgramTest(unittest.TestCase):
         return program
 
 
+def run_tests():
+    """Runs the calling test file's tests, and exits with 1 when one failed,
+    or else with CTest's skip code when one was skipped, naming why: CTest
+    then shows the file as skipped, never as passed with checks left out."""
+    result = unittest.main(module="__main__", verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    if result.skipped:
+        for test, reason in result.skipped:
+            print(f"skipped: {test.id()}: {reason}")
+        sys.exit(SKIP)
+    sys.exit(0)
+
+
 def main():
     """Runs the calling test file; without a screen, reports a skip."""
     require_screen()
-    unittest.main(module="__main__", verbosity=2)
+    run_tests()

@@ -194,7 +194,7 @@ class DesktopChecks(ProgramTest):
         exit code 1, within a second."""
         self.skip_if_refused()
         screen = "Wayland" if self.row.environment == desktops.WAYLAND else "X11"
-        for name in ("series", "histogram", "bifurcation"):
+        for name in programs.PROGRAM_NAMES:
             for run in range(self.row.lost_runs):
                 how = signal.SIGKILL if run % 2 == 0 else signal.SIGTERM
                 with self.subTest(name=name, run=run, signal=how.name):
@@ -218,7 +218,7 @@ class DesktopChecks(ProgramTest):
         if not self.row.refusal:
             self.skipTest("the programs draw on this screen")
         desktop, _ = self.open_desktop()
-        for name in ("series", "histogram", "bifurcation"):
+        for name in programs.PROGRAM_NAMES:
             with self.subTest(name=name):
                 code, output, errors = self.start_on(desktop, name).finish()
                 self.assertEqual((code, output), (1, ""))

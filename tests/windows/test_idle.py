@@ -1,8 +1,9 @@
-"""An idle program makes no wakeup: on every row of the desktops' table at
-once, vorlant-series, once its closing line and its picture are shown,
-wakes not once in 10 s (its threads' context switches stay the same) and
-runs one thread. Where libdecor's GTK plugin draws the title bar, GTK's
-own threads are there too: the thread count is not checked then."""
+"""An idle program makes no wakeup: on every row of the desktops' table
+that the programs draw on, at once, vorlant-series, once its closing line
+and its picture are shown, wakes not once in 10 s (its threads' context
+switches stay the same) and runs one thread. Where libdecor's GTK plugin
+draws the title bar, GTK's own threads are there too: the thread count is
+not checked then."""
 
 import concurrent.futures
 import os
@@ -41,8 +42,6 @@ class Idle(unittest.TestCase):
         """The row's desktop with vorlant-series drawn and waiting, or the
         reason it cannot be. A window that does not show is that row's
         failure, once its idle program is measured all the same."""
-        if row.refusal:
-            return f"the programs refuse this screen ({row.refusal})"
         try:
             desktop = row.start()
         except desktops.DesktopUnavailable as reason:
@@ -71,8 +70,10 @@ class Idle(unittest.TestCase):
         return None
 
     def test_no_wakeup_in_ten_seconds_and_one_thread(self):
-        with concurrent.futures.ThreadPoolExecutor(len(desktops.DESKTOPS)) as pool:
-            prepared = {row.name: pool.submit(self.prepare, row) for row in desktops.DESKTOPS}
+        # The screens the programs refuse have no program to measure: they end at once.
+        drawn = [row for row in desktops.DESKTOPS if not row.refusal]
+        with concurrent.futures.ThreadPoolExecutor(len(drawn)) as pool:
+            prepared = {row.name: pool.submit(self.prepare, row) for row in drawn}
         problems = {}
         for name, future in prepared.items():
             try:
@@ -92,7 +93,7 @@ class Idle(unittest.TestCase):
                 after[name] = programs.context_switches(self.runs[name][1].process.pid)
             except FileNotFoundError:
                 after[name] = None  # ended meanwhile
-        for row in desktops.DESKTOPS:
+        for row in drawn:
             with self.subTest(row=row.name):
                 if row.name in problems:
                     raise problems[row.name]
@@ -111,4 +112,4 @@ class Idle(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    programs.run_tests()

@@ -6,9 +6,9 @@ resized to any size."""
 
 import json
 import time
-import unittest
 
 import desktops
+import programs
 from plot_model import scanned_model, series_model
 from programs import (CLOSING_LINE, ProgramTest, histogram_expected, series_expected,
                       wait_until_quiet)
@@ -129,4 +129,4 @@ def wait_for_no_window(test):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    programs.run_tests()

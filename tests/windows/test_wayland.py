@@ -8,9 +8,9 @@ import os
 import signal
 import tempfile
 import time
-import unittest
 
 import desktops
+import programs
 from desktops import base_environment
 from fake_compositor import BASIC, FakeCompositor
 from plot_model import series_model
@@ -228,4 +228,4 @@ class WithoutATitleBarPlugin(ProgramTest):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    programs.run_tests()

@@ -208,8 +208,8 @@ class FromTheZip(WineCase):
     """The download: the three programs, the README and the licence, in one
     folder; unzipped, the programs run as the built ones do."""
 
-    FILES = ["vorlant-series.exe", "vorlant-histogram.exe", "vorlant-bifurcation.exe",
-             "README.md", "LICENSE"]
+    PROGRAMS = [f"vorlant-{name}.exe" for name in programs.PROGRAM_NAMES]
+    FILES = PROGRAMS + ["README.md", "LICENSE"]
 
     def setUp(self):
         if not WINDOWS_ZIP:
@@ -227,7 +227,7 @@ class FromTheZip(WineCase):
         self.assertEqual(sorted(self.names), sorted(f"{self.top}/{name}" for name in self.FILES))
 
     def test_its_programs_need_only_windows_own_dlls(self):
-        for name in self.FILES[:3]:
+        for name in self.PROGRAMS:
             with self.subTest(name=name):
                 dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p",
                                        os.path.join(self.bin_dir, name)],
