@@ -1,11 +1,12 @@
 // The kit on a Wayland desktop, over wayland-client and xdg-shell, with
-// libdecor for the frames a compositor leaves to its clients. What this file
-// handles:
-// - screen: the compositor WAYLAND_DISPLAY names, answering within 5 s; it
-//   must offer wl_compositor, wl_shm and xdg_wm_base (a refusal names what
-//   it lacks), and needs no wl_seat (a headless compositor has none); the
-//   screen's width is the first output's current mode, in the output's own
-//   pixels whatever its scale;
+// libdecor for the frames a compositor leaves to its clients. What the
+// backend handles:
+// - screen: the compositor WAYLAND_DISPLAY names, answering within 5 s (one
+//   that hangs up is refused at once); it must offer wl_compositor, wl_shm
+//   and xdg_wm_base (a refusal names what it lacks), and xdg-decoration
+//   where libdecor cannot start, and needs no wl_seat (a headless
+//   compositor has none); the screen's width is the first output's current
+//   mode, in the output's own pixels whatever its scale;
 // - windows, app id "vorlant", of two kinds with the same surface and
 //   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
 //   an xdg toplevel of the kit's own that asks for server-side decorations:
