@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "kit/ezwin.h"
+#include "kit/kit_clock.h"
 #include "kit/platform.h"
 #include "kit/screen_messages.h"
 
 int PixelsPerCm = 1;
+KitClock::time_point (*KitClockNow)() = KitClock::now;
 
 struct SimpleWindow::Native {
   PlatformWindow* state;
@@ -39,7 +41,7 @@ struct SimpleWindow::Native {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = KitClock;
 constexpr auto PushInterval = std::chrono::milliseconds(10);
 
 struct OpenWindow {
@@ -168,7 +170,7 @@ void SimpleWindow::Open() {
   // Shown white already: only what is drawn from now on needs painting, and
   // that counts as a push: the first figures go with the next ones.
   Kit().openWindows.insert(Kit().openWindows.begin(), {this, native_.get()});
-  Kit().lastPush = Clock::now();
+  Kit().lastPush = KitClockNow();
 }
 
 void SimpleWindow::Close() {
@@ -209,7 +211,7 @@ void SimpleWindow::ShowArea(PixelRect area) {
   native_->pending = Union(native_->pending, area);
   if (const Platform* platform = Kit().platform; platform && platform->showsOnlyWhileWaiting)
     return;
-  if (Clock::now() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
+  if (KitClockNow() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
 }
 
 bool PrepareKitOn(const Platform& platform, std::string& problem) {
@@ -243,7 +245,7 @@ void ShowPendingDrawing() {
   if (!kit.platform) return;
   for (OpenWindow& open : kit.openWindows) Push(*open.native);
   kit.platform->Flush();
-  kit.lastPush = Clock::now();
+  kit.lastPush = KitClockNow();
 }
 
 int RunEventLoop() {
