@@ -2,10 +2,11 @@
 
 namespace {
 
+// An empty name is one not known (DISPLAY never names a screen empty).
 std::string ScreenWords(ScreenKind screen, const std::string& name) {
   switch (screen) {
     case ScreenKind::X11:
-      return "lo schermo X11 \"" + name + "\"";
+      return name.empty() ? "lo schermo X11" : "lo schermo X11 \"" + name + "\"";
     case ScreenKind::Wayland:
       return "il desktop Wayland indicato da WAYLAND_DISPLAY";
     case ScreenKind::Windows:
@@ -56,7 +57,8 @@ const char* LostText(ScreenKind screen) {
 std::string FaultText(ScreenKind screen, ScreenFault fault) {
   switch (fault) {
     case ScreenFault::WindowNotShown:
-      return "impossibile aprire le finestre: " + ScreenWords(screen, "") +
+      // A fault comes after the screen answered: its name is not kept.
+      return "impossibile aprire le finestre: " + ScreenWords(screen, {}) +
              " non mostra la finestra\n";
     case ScreenFault::NoMemory:
       break;

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "kit/ezwin.h"
+#include "kit/kit_clock.h"
 #include "kit/platform.h"
 #include "kit/screen_messages.h"
 
 int PixelsPerCm = 1;
+KitClock::time_point (*KitClockNow)() = KitClock::now;
 
 struct SimpleWindow::Native {
   PlatformWindow* state;
@@ -43,7 +45,7 @@ struct SimpleWindow::Native {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = KitClock;
 constexpr auto PushInterval = std::chrono::milliseconds(10);
 
 // The waits while a window opens, the same on every system. A window
@@ -183,7 +185,7 @@ bool SizedBySystem(const WindowPlacement& asked, const NativeWindow& made) {
 // Waits for the system to settle the size of the window being opened, and,
 // where the system sized it, for the other windows' new sizes; the news of
 // the other windows reach their records at once, before their plots are laid
-// out anew.
+// out anew. These waits are on the real clock, as the backend's are.
 void AwaitSettledSize(const Platform& platform, const WindowPlacement& asked) {
   OpeningWindow& opening = *Kit().opening;
   int exitCode = 0;
@@ -298,7 +300,7 @@ void SimpleWindow::Open() {
   // Shown white already: only what is drawn from now on needs painting, and
   // that counts as a push: the first figures go with the next ones.
   kit.openWindows.insert(kit.openWindows.begin(), {this, native_.get()});
-  kit.lastPush = Clock::now();
+  kit.lastPush = KitClockNow();
 }
 
 void SimpleWindow::Close() {
@@ -341,7 +343,7 @@ void SimpleWindow::ShowArea(PixelRect area) {
   native_->pending = Union(native_->pending, area);
   if (const Platform* platform = Kit().platform; platform && platform->showsOnlyWhileWaiting)
     return;
-  if (Clock::now() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
+  if (KitClockNow() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
 }
 
 bool PrepareKitOn(const Platform& platform, std::string& problem) {
@@ -375,7 +377,7 @@ void ShowPendingDrawing() {
   if (!kit.platform) return;
   for (OpenWindow& open : kit.openWindows) Push(*open.native);
   kit.platform->Flush();
-  kit.lastPush = Clock::now();
+  kit.lastPush = KitClockNow();
 }
 
 int RunEventLoop() {

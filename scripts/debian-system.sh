@@ -6,8 +6,13 @@
 #       makes the system and runs the whole of scripts/test in it;
 #   DebianSystem SUITE DIR, InDebianSystem COMMAND, CopyWorkingTree and
 #       CleanUpDebianSystem are its steps.
-# DebianSystem sets the EXIT, INT, TERM and HUP traps: what is mounted or
-# started in there is unmounted and stopped on any exit.
+# A script that makes one calls DebianNamespaces first: its mounts then live
+# in a mount namespace of their own, which shows in no other mount table and
+# ends with the last of its processes, and those all end with the script,
+# whatever ends it (SIGKILL too). /dev in there is a tmpfs of its own with
+# the few device nodes a Debian system needs, never this machine's /dev.
+# DebianSystem sets the EXIT, INT, TERM and HUP traps: what is started in
+# there is stopped on any exit.
 
 . scripts/results.sh
 
@@ -26,6 +31,41 @@ AsRootScript() {
     exit 1
   }
   exec sudo bash "$1"
+}
+
+# DebianNamespaces SCRIPT [ARGUMENT...]: goes on when this shell is the
+# first process of the mount and process namespaces DebianNamespaces made
+# for it; otherwise runs SCRIPT again with the ARGUMENTs as the first
+# process of new ones, and ends as it ends. This shell stays outside to hand
+# INT, TERM and HUP on; should it be killed, so is everything inside at once.
+DebianNamespaces() {
+  if InDebianNamespaces; then
+    # The first process of a process namespace gets no signal it has no
+    # handler for, so these stand until UseDebianSystem sets its own.
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+    trap 'exit 129' HUP
+    return 0
+  fi
+  local inside status=0
+  # In the background INT would be ignored, and could then not be trapped in
+  # there; unshare itself passes neither INT nor TERM on to its one child.
+  DebianNamespaces=1 env --default-signal=INT setpriv --pdeathsig KILL \
+    unshare --mount --propagation private --pid --fork --kill-child --mount-proc \
+    bash "$@" &
+  inside=$!
+  trap 'kill -INT $(cat "/proc/$inside/task/$inside/children" 2>/dev/null) 2>/dev/null' INT
+  trap 'kill -TERM $(cat "/proc/$inside/task/$inside/children" 2>/dev/null) 2>/dev/null' TERM
+  trap 'kill -HUP $(cat "/proc/$inside/task/$inside/children" 2>/dev/null) 2>/dev/null' HUP
+  # a wait cut short by a signal is waited again; the last gives the status
+  while kill -0 "$inside" 2>/dev/null; do wait "$inside" || true; done
+  wait "$inside" || status=$?
+  exit "$status"
+}
+
+# True in the namespaces of DebianNamespaces.
+InDebianNamespaces() {
+  [ "$$" -eq 1 ] && [ -n "${DebianNamespaces:-}" ]
 }
 
 # The first URI of this machine's apt sources that is not a security archive:
@@ -74,11 +114,11 @@ DebianProcesses() {
   done
 }
 
-# Stops what was started and unmounts what is mounted in the system; it may
-# run more than once.
+# Stops what was started in the system; it may run more than once. What is
+# mounted there goes with the namespace.
 CleanUpDebianSystem() {
   [ -n "$DebianRoot" ] || return 0
-  local group tries processes mount
+  local group tries processes
   for group in $DebianStarted; do
     kill -TERM -- "-$group" 2>/dev/null || true
   done
@@ -94,19 +134,62 @@ CleanUpDebianSystem() {
   done
   [ -z "$(DebianProcesses)" ] ||
     echo "still running in $DebianRoot: $(DebianProcesses | tr '\n' ' ')" >&2
-  # deepest first, then recursively, then lazily as a last resort
-  for mount in $(DebianMounts); do umount "$mount" 2>/dev/null || true; done
-  for mount in $(DebianMounts); do
-    umount -R "$mount" 2>/dev/null || umount -R -l "$mount" || true
-  done
-  [ -z "$(DebianMounts)" ] || echo "still mounted: $(DebianMounts | tr '\n' ' ')" >&2
+}
+
+# DebianDevices DIR: a /dev of the system's own in DIR: a new tmpfs with
+# the device nodes a Debian system makes for itself (debootstrap's), a new
+# instance of devpts for terminals and a /dev/shm.
+DebianDevices() {
+  local dev=$1
+  mount -t tmpfs -o mode=755,nosuid dev "$dev"
+  mknod -m 666 "$dev/null" c 1 3
+  mknod -m 666 "$dev/zero" c 1 5
+  mknod -m 666 "$dev/full" c 1 7
+  mknod -m 666 "$dev/random" c 1 8
+  mknod -m 666 "$dev/urandom" c 1 9
+  mknod -m 666 "$dev/tty" c 5 0
+  mkdir "$dev/pts" "$dev/shm"
+  chmod 1777 "$dev/shm"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=620,gid=5 devpts "$dev/pts"
+  ln -s pts/ptmx "$dev/ptmx"
+  ln -s /proc/self/fd "$dev/fd"
+  ln -s /proc/self/fd/0 "$dev/stdin"
+  ln -s /proc/self/fd/1 "$dev/stdout"
+  ln -s /proc/self/fd/2 "$dev/stderr"
+}
+
+# UseDebianSystem DIR: the system in DIR/root is the one the steps below
+# work on; sets the traps that stop what is started there on any exit.
+UseDebianSystem() {
+  InDebianNamespaces || {
+    echo "a Debian system is only made in the namespaces of DebianNamespaces" >&2
+    exit 1
+  }
+  mkdir -p "$1"
+  # -P: the processes inside are found by this path as the kernel reports it.
+  DebianWork=$(cd "$1" && pwd -P)
+  DebianRoot=$DebianWork/root
+  trap 'status=$?; trap "" INT TERM HUP; CleanUpDebianSystem; exit "$status"' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
+}
+
+# MountDebianSystem: mounts /proc, /sys (read-only), a /dev of its own and
+# the package cache in the system.
+MountDebianSystem() {
+  mount -t proc -o nosuid,nodev,noexec proc "$DebianRoot/proc"
+  mount -t sysfs -o ro,nosuid,nodev,noexec sysfs "$DebianRoot/sys"
+  DebianDevices "$DebianRoot/dev"
+  mkdir -p "$DebianRoot/var/cache/apt/archives"
+  mount --bind "$DebianWork/cache" "$DebianRoot/var/cache/apt/archives"
 }
 
 # DebianSystem SUITE DIR: makes a Debian SUITE (trixie, bookworm, ...)
 # system in DIR/root, anew each time, with debootstrap (the one package it
 # may add to this machine) from this machine's own apt sources; the
-# downloaded packages stay in DIR/cache for the next time. It mounts /proc,
-# /sys, /dev and a /dev/shm of its own in there and updates apt's lists.
+# downloaded packages stay in DIR/cache for the next time. It mounts what
+# MountDebianSystem does in there and updates apt's lists.
 DebianSystem() {
   local suite=$1 uri
   [ "$(id -u)" -eq 0 ] || {
@@ -114,24 +197,20 @@ DebianSystem() {
     exit 1
   }
   InstallPackages debootstrap
-  mkdir -p "$2"
-  # -P: the processes and mounts inside are found by this path as the
-  # kernel reports it.
-  DebianWork=$(cd "$2" && pwd -P)
-  DebianRoot=$DebianWork/root
+  UseDebianSystem "$2"
   uri=$(DebianArchiveUri | head -n 1)
   [ -n "$uri" ] || {
     echo "no Debian archive found in /etc/apt/sources.list.d/ or /etc/apt/sources.list" >&2
     exit 1
   }
-  trap 'status=$?; trap "" INT TERM HUP; CleanUpDebianSystem; exit "$status"' EXIT
-  trap 'exit 130' INT
-  trap 'exit 143' TERM
-  trap 'exit 129' HUP
 
   echo "== making a Debian $suite system in $DebianRoot from $uri"
-  CleanUpDebianSystem
-  [ -z "$(DebianMounts)" ] || exit 1
+  # Mounted there in a namespace of its own, nothing of an earlier run is;
+  # only one that bound this machine's folders in by the old way might be.
+  [ -z "$(DebianMounts)" ] || {
+    echo "still mounted in $DebianRoot (unmount it first): $(DebianMounts | tr '\n' ' ')" >&2
+    exit 1
+  }
   rm -rf --one-file-system "$DebianRoot"
   mkdir -p "$DebianRoot" "$DebianWork/cache/partial"
   DebianRun debootstrap --variant=minbase --cache-dir="$DebianWork/cache" "$suite" \
@@ -140,12 +219,7 @@ DebianSystem() {
     echo "debootstrap failed; its log: $DebianWork/debootstrap.log" >&2
     exit 1
   }
-  mount -t proc proc "$DebianRoot/proc"
-  mount --bind /sys "$DebianRoot/sys"
-  mount --bind /dev "$DebianRoot/dev"
-  mount --bind /dev/pts "$DebianRoot/dev/pts"
-  mount -t tmpfs -o mode=1777 shm "$DebianRoot/dev/shm"
-  mount --bind "$DebianWork/cache" "$DebianRoot/var/cache/apt/archives"
+  MountDebianSystem
   cp /etc/resolv.conf "$DebianRoot/etc/resolv.conf"
   # Packages installed in there start no services.
   printf '#!/bin/sh\nexit 101\n' >"$DebianRoot/usr/sbin/policy-rc.d"
@@ -180,7 +254,7 @@ CopyWorkingTree() {
 # in build-SUITE/, installs the PACKAGEs there, copies the working tree
 # there and runs scripts/test in it with the NAME=VALUEs in its
 # environment. It records the tests of each of scripts/test's builds as
-# SUITE/DIR, unmounts and stops everything, and ends with the closing line.
+# SUITE/DIR, stops everything, and ends with the closing line.
 TestOnDebian() {
   local suite=$1 argument started dir status=0
   local packages=()

@@ -3,11 +3,13 @@
 // laid out in, and when the run ends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kit/ezwin.h"
+#include "kit/kit_clock.h"
 #include "kit/null_platform.h"
 
 namespace {
@@ -17,17 +19,27 @@ using Script = std::vector<std::vector<NullEvent>>;
 
 constexpr PixelRect Series{0, 0, 700, 350};  // 20 x 10 cm at 35 pixels a centimetre
 
-// The kit on a fresh null screen, and two windows of the histogram's sizes
-// (window 1: 20 x 10 cm, window 2: 10 x 10 cm) as a program has them.
+// The kit's clock in the tests: it stands still until a test moves it.
+KitClock::time_point fakeTime;
+KitClock::time_point FakeTime() { return fakeTime; }
+
+// The kit on a fresh null screen, with the clock standing still, and two
+// windows of the histogram's sizes (window 1: 20 x 10 cm, window 2:
+// 10 x 10 cm) as a program has them.
 class OnTheNullScreen : public testing::Test {
  protected:
   void SetUp() override {
+    fakeTime = {};
+    KitClockNow = FakeTime;
     TheNullScreen() = NullScreen{};
     std::string problem;
     ASSERT_TRUE(PrepareKitOn(NullPlatform(), problem)) << problem;
     ASSERT_EQ(PixelsPerCm, 35);
   }
-  void TearDown() override { ShutDownKit(); }
+  void TearDown() override {
+    ShutDownKit();
+    KitClockNow = KitClock::now;
+  }
 
   // Opens the first `count` windows; what follows is what the events give.
   void Open(int count) {
@@ -231,26 +243,44 @@ TEST_F(OnTheNullScreen, ANewSizeIsTheLayoutsAndThePictureIsKept) {
   EXPECT_EQ(first.BackingCopy()->PixelAt(665, 315), PaletteRgb(Red));
 }
 
+// A dot drawn every millisecond: what is drawn is pushed every 10 ms, the
+// dots since the last push merged into one paint.
 TEST_F(OnTheNullScreen, ABurstOfDotsIsPushedInAFewPaints) {
-  Open(1);
-  for (int i = 0; i < 1000; ++i)
-    RectangleFigure(first, 0.5f + i % 190 * 0.1f, 5, Red, 0.1f, 0.1f).Draw();
+  Open(1);  // opening counts as a push
+  for (int dot = 1; dot <= 100; ++dot) {
+    fakeTime += std::chrono::milliseconds(1);
+    RectangleFigure(first, 0.5f + dot * 0.1f, 5, Red, 0.1f, 0.1f).Draw();
+    ASSERT_EQ(TheNullScreen().paints.size(), dot / 10u) << "after dot " << dot;
+  }
+  // Each paint takes the ten dots since the last, 0.1 cm wide side by side:
+  // 1 cm on from where the last one ended.
+  int left = TheNullScreen().paints.front().area.left;
+  for (const NullPaint& paint : TheNullScreen().paints) {
+    EXPECT_EQ(paint.area.left, left);
+    EXPECT_EQ(paint.area.right, left + 35);
+    left = paint.area.right;
+  }
   ShowPendingDrawing();
-  const std::size_t paints = TheNullScreen().paints.size();
-  EXPECT_GE(paints, 1u);
-  // Pushed at most every 10 ms: a burst this short takes a handful, never
-  // one a dot, however slow the machine.
-  EXPECT_LT(paints, 100u);
+  EXPECT_EQ(TheNullScreen().paints.size(), 10u);  // nothing was left to push
 }
+
+// The kit on a null screen that shows only while the program waits, as a
+// page does; shut down however a test ends.
+class OnAPage : public testing::Test {
+ protected:
+  void SetUp() override {
+    static Platform page = NullPlatform();
+    page.showsOnlyWhileWaiting = true;
+    TheNullScreen() = NullScreen{};
+    std::string problem;
+    ASSERT_TRUE(PrepareKitOn(page, problem)) << problem;
+  }
+  void TearDown() override { ShutDownKit(); }
+};
 
 // A page draws between its tasks only: nothing is pushed while the program
 // draws, and the whole drawing goes in one paint before it waits.
-TEST(OnAPage, TheDrawingIsPushedOnceBeforeTheWait) {
-  static Platform page = NullPlatform();
-  page.showsOnlyWhileWaiting = true;
-  TheNullScreen() = NullScreen{};
-  std::string problem;
-  ASSERT_TRUE(PrepareKitOn(page, problem)) << problem;
+TEST_F(OnAPage, TheDrawingIsPushedOnceBeforeTheWait) {
   SimpleWindow window{"Plot Dati", 20, 10, {3, 3}};
   window.Open();
   TheNullScreen().paints.clear();
@@ -261,7 +291,6 @@ TEST(OnAPage, TheDrawingIsPushedOnceBeforeTheWait) {
   ASSERT_EQ(TheNullScreen().paints.size(), 1u);
   const PixelRect pushed = TheNullScreen().paints[0].area;
   EXPECT_GT(pushed.right - pushed.left, 18 * 35);  // every dot, from 0.5 to 19.4 cm
-  ShutDownKit();
 }
 
 }  // namespace
