@@ -26,11 +26,6 @@ std::string CaseName(const testing::TestParamInfo<Case>& info) {
   return info.param.name;
 }
 
-// A failing case is named, not dumped in bytes.
-template <typename Case>
-requires requires(const Case& table) { table.name; }
-void PrintTo(const Case& table, std::ostream* out) { *out << table.name; }
-
 struct OutputsCase {
   const char* name;
   std::vector<OutputSize> outputs;
@@ -38,6 +33,8 @@ struct OutputsCase {
   int scale120;
   int largestSide;
 };
+// A failing case is named, not dumped in bytes.
+void PrintTo(const OutputsCase& table, std::ostream* out) { *out << table.name; }
 
 class Outputs : public testing::TestWithParam<OutputsCase> {};
 
@@ -69,6 +66,7 @@ struct SideCase {
   int pixels;     // within the bound
   int viewUnits;  // the surface units they show in
 };
+void PrintTo(const SideCase& table, std::ostream* out) { *out << table.name; }
 
 class Sides : public testing::TestWithParam<SideCase> {};
 
@@ -110,6 +108,7 @@ struct ConfigureCase {
   std::vector<OutputSize> outputs;
   bool placed;
 };
+void PrintTo(const ConfigureCase& table, std::ostream* out) { *out << table.name; }
 
 class Configures : public testing::TestWithParam<ConfigureCase> {};
 
