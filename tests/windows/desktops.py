@@ -28,10 +28,14 @@ from programs import BIN, PROGRAM_NAMES
 
 TITLE = "Plot Dati"  # every program's windows
 
-# The environment a program gets.
+# The environment a program gets. Where WAYLAND_DISPLAY names a compositor
+# that answers the programs draw there, DISPLAY or not; else on X11.
 X11 = "DISPLAY only"
 WAYLAND = "WAYLAND_DISPLAY and XDG_RUNTIME_DIR only"
 BOTH = "DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR"
+NO_COMPOSITOR = ("DISPLAY, and WAYLAND_DISPLAY and XDG_RUNTIME_DIR naming a socket no "
+                 "compositor listens on")
+SCREEN_IN_USE = {X11: "X11", WAYLAND: "Wayland", BOTH: "Wayland", NO_COMPOSITOR: "X11"}
 
 # Where the desktop puts a window and how large it makes it.
 FRAME_AT_3CM = "the window manager puts the frame's corner 3 cm from the screen's, at the size asked"
@@ -76,6 +80,11 @@ class Row:
     scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
     refusal: Optional[str] = None  # the programs refuse this screen, saying this
     titles: Union[str, Missing] = "listed with the windows"
+
+    @property
+    def screen(self):
+        """The screen the programs draw on, from their environment."""
+        return SCREEN_IN_USE[self.environment]
 
 
 @dataclasses.dataclass
@@ -910,24 +919,38 @@ class KWin(SessionBusCompositor):
             f'    if (clients[i].internalId == "{window.key}") clients[i].closeWindow();')
 
 
-class BothOffered(XDesktop):
-    """An X screen with openbox and a Wayland compositor at once, as an
-    Xwayland session offers: the program gets both names."""
+class BothOffered(Weston):
+    """weston inside an Xvfb, both named, as a Wayland session with Xwayland
+    names both: the programs draw on weston, and a window of theirs on the
+    X screen would show outside weston's screen, without its title bar."""
 
     def __init__(self):
-        super().__init__(window_manager="openbox")
+        super().__init__("x11")
+
+    def env(self):
+        return dict(super().env(), DISPLAY=self.x_desktop.server.name)
+
+
+class NoCompositor(XDesktop):
+    """An X screen with openbox, and WAYLAND_DISPLAY naming a socket in an
+    empty runtime folder, as a variable left behind by a compositor that
+    has ended: the programs draw on X11, and say nothing of it."""
+
+    def __init__(self):
+        self.runtime_dir = private_runtime_dir()
         try:
-            self.wayland = Weston("headless")
+            super().__init__(window_manager="openbox")
         except BaseException:
-            super().stop()
+            self._remove_runtime_dir()
             raise
 
     def env(self):
-        return dict(self.wayland.env(), DISPLAY=self.server.name)
+        return dict(super().env(), WAYLAND_DISPLAY="wayland-gone",
+                    XDG_RUNTIME_DIR=self.runtime_dir)
 
     def stop(self):
-        self.wayland.stop()
         super().stop()
+        self._remove_runtime_dir()
 
 
 def find_drawing_area(picture, width):
@@ -1139,8 +1162,13 @@ DESKTOPS = [
         windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
         close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
         lose="kwin is killed", decorations=SERVER_SIDE),
-    Row("both", "Xvfb 1024x768x24 with openbox and weston headless, both offered",
-        BothOffered, BOTH, FRAME_AT_3CM, pixels="the X server (GetImage)",
+    Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
+        BothOffered, BOTH, ASKED_SIZE, pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
+        NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
         close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
         decorations=NO_LIBDECOR),
