@@ -360,12 +360,14 @@ class I3(XDesktop):
 class Weston(Desktop):
     """weston with its X11 backend inside an Xvfb of its own (the test
     reads and clicks into that screen), or with its headless backend,
-    which has no seat and shows its screen to weston-screenshooter."""
+    which has no seat and shows its screen to weston-screenshooter; with
+    its Xwayland module if asked, whose X display it names in its log."""
 
     socket = "vorlant-test"
+    XWAYLAND = re.compile(r"xserver listening on display (:\d+)")
 
-    def __init__(self, backend="x11", width=1024, height=768, scale=1):
-        require("weston")
+    def __init__(self, backend="x11", width=1024, height=768, scale=1, xwayland=False):
+        require("weston", *(["Xwayland"] if xwayland else []))
         self.backend, self.width, self.height = backend, width, height
         self.x_desktop = None
         self.runtime_dir = private_runtime_dir()
@@ -381,9 +383,15 @@ class Weston(Desktop):
             else:
                 require("weston-screenshooter")
                 command += ["--backend=headless-backend.so", "--debug"]  # --debug: screenshots
+            if xwayland:
+                command.append("--xwayland")
             self.process = subprocess.Popen(command, env=env, stdout=self.log,
                                             stderr=subprocess.STDOUT)
             self._wait_for_socket("weston")
+            if xwayland:
+                wait_for(lambda: self._xwayland_display() is not None, "weston's Xwayland",
+                         [self.process], self.log)
+                self.xwayland_display = self._xwayland_display()
             if self.x_desktop:
                 # weston draws the pointer over whatever lies below it, and a
                 # window may open where it starts, in the screen's middle
@@ -391,6 +399,12 @@ class Weston(Desktop):
         except BaseException:
             self.stop()
             raise
+
+    def _xwayland_display(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as text:
+            found = self.XWAYLAND.search(text.read())
+        return found and found.group(1)
 
     def env(self):
         return self._wayland_env()
@@ -931,6 +945,18 @@ class BothOffered(Weston):
         return dict(super().env(), DISPLAY=self.x_desktop.server.name)
 
 
+class WestonXwayland(Weston):
+    """weston inside an Xvfb with its Xwayland module, both named, as in a
+    Wayland session: the programs draw on weston, in its output's own
+    pixels; through Xwayland, a scaled output would show them enlarged."""
+
+    def __init__(self, scale=1):
+        super().__init__("x11", scale=scale, xwayland=True)
+
+    def env(self):
+        return dict(super().env(), DISPLAY=self.xwayland_display)
+
+
 class NoCompositor(XDesktop):
     """An X screen with openbox, and WAYLAND_DISPLAY naming a socket in an
     empty runtime folder, as a variable left behind by a compositor that
@@ -1167,6 +1193,18 @@ DESKTOPS = [
         windows=Missing(NO_WINDOW_LIST.format("weston")),
         close="the title bar's close button, clicked with the Xvfb's pointer",
         lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("weston-xwayland", "weston --backend=x11-backend.so --xwayland inside an Xvfb "
+        "1024x768x24, both named", WestonXwayland, BOTH, ASKED_SIZE,
+        pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("weston-xwayland-scaled", "weston --backend=x11-backend.so --scale=2 --xwayland inside "
+        "an Xvfb 1024x768, both named", lambda: WestonXwayland(scale=2), BOTH, ASKED_SIZE,
+        pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
     Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
         NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
