@@ -790,26 +790,35 @@ class KWin(SessionBusCompositor):
     """kwin_wayland with its virtual backend on a D-Bus session of its own;
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
-    a container refuses; a plain copy of it runs."""
+    a container refuses; a plain copy of it runs. With Xwayland if asked:
+    kwin starts it on a display of its choice and names it to the programs
+    it starts, one of which writes it down."""
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
     SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
-    def __init__(self):
-        require("kwin_wayland")
+    def __init__(self, xwayland=False):
+        require("kwin_wayland", *(["Xwayland"] if xwayland else []))
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
         self.scripts = 0
+        extra = self._telling_xwayland_display() if xwayland else []
         self.start_on_session_bus(
             "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
-             "--height", str(self.height), "--no-lockscreen"],
+             "--height", str(self.height), "--no-lockscreen", *extra],
             # ScreenShot2 serves only programs a desktop file names, unless told
             {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             self._ready, "kwin's scripting and compositing on D-Bus")
         try:
+            if xwayland:
+                told = os.path.join(self.runtime_dir, "display")
+                wait_for(lambda: os.path.exists(told), "kwin's Xwayland", [self.process],
+                         self.log)
+                with open(told) as text:
+                    self.xwayland_display = text.read().strip()
             self.screenshots_missing = self._screenshots()
             if not self.screenshots_missing:
                 wait_for(lambda: self._offers(self.SCREENSHOTS, "org.kde.KWin.ScreenShot2"),
@@ -817,6 +826,16 @@ class KWin(SessionBusCompositor):
         except BaseException:
             self.stop()
             raise
+
+    def _telling_xwayland_display(self):
+        """kwin's options for Xwayland, and a program for kwin to start that
+        writes DISPLAY into the runtime folder, once it has it."""
+        script = os.path.join(self.runtime_dir, "tell-display")
+        told = os.path.join(self.runtime_dir, "display")
+        with open(script, "w") as text:
+            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n')
+        os.chmod(script, 0o755)
+        return ["--xwayland", script]
 
     def _offers(self, path, interface):
         """Whether kwin has that object (Qt answers Ping at any path)."""
@@ -952,6 +971,17 @@ class WestonXwayland(Weston):
 
     def __init__(self, scale=1):
         super().__init__("x11", scale=scale, xwayland=True)
+
+    def env(self):
+        return dict(super().env(), DISPLAY=self.xwayland_display)
+
+
+class KWinXwayland(KWin):
+    """kwin with Xwayland, both named, as in a KDE Wayland session: the
+    programs draw on kwin."""
+
+    def __init__(self):
+        super().__init__(xwayland=True)
 
     def env(self):
         return dict(super().env(), DISPLAY=self.xwayland_display)
@@ -1108,6 +1138,12 @@ class Viewer:
 
 
 NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
+# What kwin offers the tests, with Xwayland or without.
+KWIN_OFFERS = dict(
+    pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
+    windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
+    close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
+    lose="kwin is killed", decorations=SERVER_SIDE)
 
 DESKTOPS = [
     Row("openbox", "Xvfb 1024x768x24 with openbox",
@@ -1183,11 +1219,7 @@ DESKTOPS = [
         lose="mutter is killed", decorations=CLIENT_SIDE,
         titles="mutter 48's log names the windows it shows with their titles"),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
-        "bus of its own", KWin, WAYLAND, ASKED_SIZE,
-        pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
-        windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
-        close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
-        lose="kwin is killed", decorations=SERVER_SIDE),
+        "bus of its own", KWin, WAYLAND, ASKED_SIZE, **KWIN_OFFERS),
     Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
         BothOffered, BOTH, ASKED_SIZE, pixels="the Xvfb weston shows its screen in",
         windows=Missing(NO_WINDOW_LIST.format("weston")),
@@ -1205,6 +1237,9 @@ DESKTOPS = [
         windows=Missing(NO_WINDOW_LIST.format("weston")),
         close="the title bar's close button, clicked with the Xvfb's pointer",
         lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
+    Row("kwin-xwayland", "kwin_wayland --virtual 1024x768 --xwayland (a plain copy of the "
+        "binary) on a D-Bus session bus of its own, both named", KWinXwayland, BOTH, ASKED_SIZE,
+        **KWIN_OFFERS),
     Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
         NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
