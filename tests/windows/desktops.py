@@ -621,7 +621,10 @@ class SessionBus:
 
 class SessionBusCompositor(Desktop):
     """A compositor driven over D-Bus, on a session bus of its own, with its
-    log in its runtime folder."""
+    log in its runtime folder; with Xwayland, it names Xwayland's display
+    to a program it starts, which writes it down."""
+
+    xwayland_display = None
 
     def start_on_session_bus(self, name, command, environment, ready, what):
         """Starts it and waits for its Wayland socket and until `ready`
@@ -642,8 +645,33 @@ class SessionBusCompositor(Desktop):
             self.stop()
             raise
 
+    def _telling_xwayland_display(self):
+        """A program for the compositor to start, which writes the DISPLAY
+        it is given (its Xwayland's) into the runtime folder, then lasts as
+        long as the folder, which goes with the desktop: mutter ends when
+        the program it started ends."""
+        script = os.path.join(self.runtime_dir, "tell-display")
+        told = os.path.join(self.runtime_dir, "display")
+        with open(script, "w") as text:
+            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n'
+                       f'while [ -e {told} ]; do sleep 1; done\n')
+        os.chmod(script, 0o755)
+        return script
+
+    def _wait_for_xwayland_display(self):
+        told = os.path.join(self.runtime_dir, "display")
+        wait_for(lambda: os.path.exists(told), "the compositor's Xwayland", [self.process],
+                 self.log)
+        with open(told) as text:
+            self.xwayland_display = text.read().strip()
+
     def env(self):
-        return self._wayland_env()
+        """Wayland's names, and DISPLAY where the compositor runs Xwayland, as
+        in a GNOME or KDE Wayland session."""
+        env = self._wayland_env()
+        if self.xwayland_display:
+            env["DISPLAY"] = self.xwayland_display
+        return env
 
     def _log_text(self):
         self.log.flush()
@@ -674,18 +702,21 @@ class Mutter(SessionBusCompositor):
     SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
     CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
-    def __init__(self):
-        require("mutter")
+    def __init__(self, xwayland=False):
+        require("mutter", *(["Xwayland"] if xwayland else []))
         self.runtime_dir = private_runtime_dir()
+        x11 = ["--", self._telling_xwayland_display()] if xwayland else ["--no-x11"]
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
             "mutter",
             ["mutter", "--wayland", "--headless", "--virtual-monitor",
-             f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
+             f"{self.width}x{self.height}", "--wayland-display", self.socket, *x11],
             {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
         self.helpers = []
         try:
+            if xwayland:
+                self._wait_for_xwayland_display()
             self.cast_missing = self._screen_cast()
         except BaseException:
             self.stop()
@@ -790,9 +821,8 @@ class KWin(SessionBusCompositor):
     """kwin_wayland with its virtual backend on a D-Bus session of its own;
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
-    a container refuses; a plain copy of it runs. With Xwayland if asked:
-    kwin starts it on a display of its choice and names it to the programs
-    it starts, one of which writes it down."""
+    a container refuses; a plain copy of it runs. With Xwayland if asked,
+    on a display of kwin's choice."""
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
@@ -804,7 +834,7 @@ class KWin(SessionBusCompositor):
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
         self.scripts = 0
-        extra = self._telling_xwayland_display() if xwayland else []
+        extra = ["--xwayland", self._telling_xwayland_display()] if xwayland else []
         self.start_on_session_bus(
             "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
@@ -814,11 +844,7 @@ class KWin(SessionBusCompositor):
             self._ready, "kwin's scripting and compositing on D-Bus")
         try:
             if xwayland:
-                told = os.path.join(self.runtime_dir, "display")
-                wait_for(lambda: os.path.exists(told), "kwin's Xwayland", [self.process],
-                         self.log)
-                with open(told) as text:
-                    self.xwayland_display = text.read().strip()
+                self._wait_for_xwayland_display()
             self.screenshots_missing = self._screenshots()
             if not self.screenshots_missing:
                 wait_for(lambda: self._offers(self.SCREENSHOTS, "org.kde.KWin.ScreenShot2"),
@@ -826,16 +852,6 @@ class KWin(SessionBusCompositor):
         except BaseException:
             self.stop()
             raise
-
-    def _telling_xwayland_display(self):
-        """kwin's options for Xwayland, and a program for kwin to start that
-        writes DISPLAY into the runtime folder, once it has it."""
-        script = os.path.join(self.runtime_dir, "tell-display")
-        told = os.path.join(self.runtime_dir, "display")
-        with open(script, "w") as text:
-            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n')
-        os.chmod(script, 0o755)
-        return ["--xwayland", script]
 
     def _offers(self, path, interface):
         """Whether kwin has that object (Qt answers Ping at any path)."""
@@ -971,17 +987,6 @@ class WestonXwayland(Weston):
 
     def __init__(self, scale=1):
         super().__init__("x11", scale=scale, xwayland=True)
-
-    def env(self):
-        return dict(super().env(), DISPLAY=self.xwayland_display)
-
-
-class KWinXwayland(KWin):
-    """kwin with Xwayland, both named, as in a KDE Wayland session: the
-    programs draw on kwin."""
-
-    def __init__(self):
-        super().__init__(xwayland=True)
 
     def env(self):
         return dict(super().env(), DISPLAY=self.xwayland_display)
@@ -1138,7 +1143,14 @@ class Viewer:
 
 
 NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
-# What kwin offers the tests, with Xwayland or without.
+# What mutter and kwin offer the tests, with Xwayland or without.
+MUTTER_OFFERS = dict(
+    pixels="mutter's ScreenCast D-Bus interface: a PipeWire stream, a frame of which "
+    "gst-launch-1.0's pipewiresrc takes",
+    windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
+    close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
+    lose="mutter is killed", decorations=CLIENT_SIDE,
+    titles="mutter 48's log names the windows it shows with their titles")
 KWIN_OFFERS = dict(
     pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
     windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
@@ -1212,12 +1224,10 @@ DESKTOPS = [
         lose="cage is killed", decorations=NO_FRAME),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
-        ASKED_SIZE, pixels="mutter's ScreenCast D-Bus interface: a PipeWire stream, a frame of "
-        "which gst-launch-1.0's pipewiresrc takes",
-        windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
-        close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
-        lose="mutter is killed", decorations=CLIENT_SIDE,
-        titles="mutter 48's log names the windows it shows with their titles"),
+        ASKED_SIZE, **MUTTER_OFFERS),
+    Row("mutter-xwayland", "mutter --wayland --headless --virtual-monitor 1024x768 with "
+        "Xwayland on a D-Bus session bus of its own (dbus-daemon), both named",
+        lambda: Mutter(xwayland=True), BOTH, ASKED_SIZE, **MUTTER_OFFERS),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
         "bus of its own", KWin, WAYLAND, ASKED_SIZE, **KWIN_OFFERS),
     Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
@@ -1238,8 +1248,8 @@ DESKTOPS = [
         close="the title bar's close button, clicked with the Xvfb's pointer",
         lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
     Row("kwin-xwayland", "kwin_wayland --virtual 1024x768 --xwayland (a plain copy of the "
-        "binary) on a D-Bus session bus of its own, both named", KWinXwayland, BOTH, ASKED_SIZE,
-        **KWIN_OFFERS),
+        "binary) on a D-Bus session bus of its own, both named", lambda: KWin(xwayland=True),
+        BOTH, ASKED_SIZE, **KWIN_OFFERS),
     Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
         NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
