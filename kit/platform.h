@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/canvas.h"
 #include "kit/surface_scale.h"
@@ -148,10 +149,15 @@ struct Platform {
   void (*Stop)();
 };
 
-// The backend for the screen this system names; null when it names none
-// (kit/platform_choice.cpp, for every system).
-const Platform* ChoosePlatform();
+// The backends for the screens this system names, in the order they are
+// tried; none where it names none (kit/platform_choice.cpp, for every
+// system).
+std::vector<const Platform*> ChoosePlatforms();
 
 // PrepareKit on the given backend rather than the system's (the tests' null
 // one).
 bool PrepareKitOn(const Platform& platform, std::string& problem);
+// PrepareKit on the first of the given backends whose screen takes the
+// kit, tried in order; where each refuses, the problem names every screen
+// tried and why.
+bool PrepareKitOnFirstOf(const std::vector<const Platform*>& platforms, std::string& problem);

@@ -1,5 +1,5 @@
 // Which backend the kit draws with, chosen here for every system: Win32 on
-// Windows, the page in a web build, and on Linux X11 or Wayland as the
+// Windows, the page in a web build, and on Linux Wayland, then X11, as the
 // environment names them (kit/screen_choice.h).
 #include "kit/platform.h"
 
@@ -15,20 +15,24 @@
 #include "kit/x11_platform.h"
 #endif
 
-const Platform* ChoosePlatform() {
+std::vector<const Platform*> ChoosePlatforms() {
 #if defined(_WIN32)
-  return &Win32Platform();
+  return {&Win32Platform()};
 #elif defined(__EMSCRIPTEN__)
-  return &WebPlatform();
+  return {&WebPlatform()};
 #else
-  switch (ChooseScreen(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
-    case ScreenChoice::X11:
-      return &X11Platform();
-    case ScreenChoice::Wayland:
-      return &WaylandPlatform();
-    case ScreenChoice::None:
-      break;
+  std::vector<const Platform*> platforms;
+  for (const ScreenChoice screen :
+       ScreensToTry(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    switch (screen) {
+      case ScreenChoice::X11:
+        platforms.push_back(&X11Platform());
+        break;
+      case ScreenChoice::Wayland:
+        platforms.push_back(&WaylandPlatform());
+        break;
+    }
   }
-  return nullptr;
+  return platforms;
 #endif
 }

@@ -6,8 +6,9 @@ bool Names(const char* value) { return value && *value; }
 
 }  // namespace
 
-ScreenChoice ChooseScreen(const char* display, const char* waylandDisplay) {
-  if (Names(display)) return ScreenChoice::X11;
-  if (Names(waylandDisplay)) return ScreenChoice::Wayland;
-  return ScreenChoice::None;
+std::vector<ScreenChoice> ScreensToTry(const char* display, const char* waylandDisplay) {
+  std::vector<ScreenChoice> screens;
+  if (Names(waylandDisplay)) screens.push_back(ScreenChoice::Wayland);
+  if (Names(display)) screens.push_back(ScreenChoice::X11);
+  return screens;
 }

@@ -25,19 +25,32 @@ std::string NoScreenText() {
          "WAYLAND_DISPLAY non indica nessuno schermo)";
 }
 
-std::string RefusalText(ScreenKind screen, const ScreenRefusal& refusal) {
-  const std::string opening = "impossibile aprire le finestre: ";
+namespace {
+
+// What a screen refused, after the opening words.
+std::string RefusalReason(ScreenKind screen, const ScreenRefusal& refusal) {
   switch (refusal.reason) {
     case ScreenRefusal::Reason::NotAnswering:
-      return opening + ScreenWords(screen, refusal.screenName) + " non risponde";
+      return ScreenWords(screen, refusal.screenName) + " non risponde";
     case ScreenRefusal::Reason::NoTrueColour:
-      return opening + "lo schermo X11 non permette di disegnare: il suo visual e' " +
-             refusal.visualClass + " a " + std::to_string(refusal.depth) +
+      return "lo schermo X11 non permette di disegnare: il suo visual e' " + refusal.visualClass +
+             " a " + std::to_string(refusal.depth) +
              " bit, servono colori TrueColor a 15, 16, 24 o 30 bit";
     case ScreenRefusal::Reason::Lacking:
-      return opening + ScreenWords(screen, refusal.screenName) + " non offre " + refusal.lacking;
+      return ScreenWords(screen, refusal.screenName) + " non offre " + refusal.lacking;
   }
-  return opening + ScreenWords(screen, refusal.screenName) + " non si puo' usare";
+  return ScreenWords(screen, refusal.screenName) + " non si puo' usare";
+}
+
+}  // namespace
+
+std::string RefusalText(const std::vector<ScreenTried>& tried) {
+  std::string text = "impossibile aprire le finestre: ";
+  for (const ScreenTried& screen : tried) {
+    if (&screen != &tried.front()) text += "; ";
+    text += RefusalReason(screen.screen, screen.refusal);
+  }
+  return text;
 }
 
 const char* LostText(ScreenKind screen) {

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/ezwin.h"
@@ -346,31 +348,45 @@ void SimpleWindow::ShowArea(PixelRect area) {
   if (KitClockNow() - Kit().lastPush >= PushInterval) ShowPendingDrawing();
 }
 
-bool PrepareKitOn(const Platform& platform, std::string& problem) {
+namespace {
+
+// The kit on that backend, or why its screen refuses; a backend that
+// refuses has let go of its screen already.
+std::optional<ScreenRefusal> StartOn(const Platform& platform) {
   KitState& kit = Kit();
-  if (kit.platform) return true;
   kit.screen = platform.screen;
-  if (const std::optional<ScreenRefusal> refusal = platform.Start()) {
-    problem = RefusalText(platform.screen, *refusal);
-    return false;
-  }
+  if (std::optional<ScreenRefusal> refusal = platform.Start()) return refusal;
   kit.platform = &platform;
   if (!kit.measured) {
     PixelsPerCm = PixelsPerCmForScreen(platform.ScreenWidthPixels());
     kit.measured = true;
   }
-  return true;
+  return std::nullopt;
 }
 
-bool PrepareKit(std::string& problem) {
+}  // namespace
+
+bool PrepareKitOn(const Platform& platform, std::string& problem) {
+  return PrepareKitOnFirstOf({&platform}, problem);
+}
+
+bool PrepareKitOnFirstOf(const std::vector<const Platform*>& platforms, std::string& problem) {
   if (Kit().platform) return true;
-  const Platform* platform = ChoosePlatform();
-  if (!platform) {
+  if (platforms.empty()) {
     problem = NoScreenText();
     return false;
   }
-  return PrepareKitOn(*platform, problem);
+  std::vector<ScreenTried> refused;
+  for (const Platform* platform : platforms) {
+    std::optional<ScreenRefusal> refusal = StartOn(*platform);
+    if (!refusal) return true;
+    refused.push_back({platform->screen, std::move(*refusal)});
+  }
+  problem = RefusalText(refused);
+  return false;
 }
+
+bool PrepareKit(std::string& problem) { return PrepareKitOnFirstOf(ChoosePlatforms(), problem); }
 
 void ShowPendingDrawing() {
   KitState& kit = Kit();

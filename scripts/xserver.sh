@@ -1,6 +1,7 @@
 # shellcheck shell=bash
 # A private X screen of 1024 x 768 with the openbox window manager, for the
-# real-window tests. Source it; StartXServer exports DISPLAY.
+# real-window tests. Source it; StartXServer exports DISPLAY and unsets
+# WAYLAND_DISPLAY.
 
 StartXServer() {
   local fifo
@@ -20,6 +21,9 @@ StartXServer() {
     exit 1
   fi
   export DISPLAY=":$number"
+  # The programs draw on this screen, not on a Wayland desktop the script
+  # runs in, which they would try first.
+  unset WAYLAND_DISPLAY WAYLAND_SOCKET
   openbox >"$XServerDir/openbox.log" 2>&1 &
   WindowManagerPid=$!
   # openbox is ready once it has claimed the screen

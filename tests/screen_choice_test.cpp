@@ -2,31 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 struct Environment {
   const char* name;
   const char* display;
   const char* waylandDisplay;
-  ScreenChoice expected;
+  std::vector<ScreenChoice> expected;
 };
 
-class ChooseScreenFrom : public testing::TestWithParam<Environment> {};
+class ScreensToTryFrom : public testing::TestWithParam<Environment> {};
 
-TEST_P(ChooseScreenFrom, TheEnvironment) {
+TEST_P(ScreensToTryFrom, TheEnvironment) {
   const Environment& environment = GetParam();
-  EXPECT_EQ(ChooseScreen(environment.display, environment.waylandDisplay), environment.expected);
+  EXPECT_EQ(ScreensToTry(environment.display, environment.waylandDisplay), environment.expected);
 }
 
-// A Wayland desktop with Xwayland names both: X11 keeps the placement.
+// A Wayland desktop with Xwayland names both: Wayland first, X11 where the
+// compositor refuses.
 INSTANTIATE_TEST_SUITE_P(
-    Screens, ChooseScreenFrom,
-    testing::Values(Environment{"X11Only", ":0", nullptr, ScreenChoice::X11},
-                    Environment{"WaylandOnly", nullptr, "wayland-0", ScreenChoice::Wayland},
-                    Environment{"BothNamed", ":0", "wayland-0", ScreenChoice::X11},
-                    Environment{"EmptyDisplay", "", "wayland-0", ScreenChoice::Wayland},
-                    Environment{"BothEmpty", "", "", ScreenChoice::None},
-                    Environment{"NeitherSet", nullptr, nullptr, ScreenChoice::None}),
+    Screens, ScreensToTryFrom,
+    testing::Values(Environment{"X11Only", ":0", nullptr, {ScreenChoice::X11}},
+                    Environment{"WaylandOnly", nullptr, "wayland-0", {ScreenChoice::Wayland}},
+                    Environment{
+                        "BothNamed", ":0", "wayland-0", {ScreenChoice::Wayland, ScreenChoice::X11}},
+                    Environment{"EmptyDisplay", "", "wayland-0", {ScreenChoice::Wayland}},
+                    Environment{"EmptyWaylandDisplay", ":0", "", {ScreenChoice::X11}},
+                    Environment{"BothEmpty", "", "", {}},
+                    Environment{"NeitherSet", nullptr, nullptr, {}}),
     [](const testing::TestParamInfo<Environment>& info) { return info.param.name; });
 
 }  // namespace

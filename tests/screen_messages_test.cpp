@@ -21,15 +21,27 @@ std::vector<MessageCase> MessageCases() {
   const std::string opening = "impossibile aprire le finestre: ";
   return {
       {"AnX11ScreenNotAnsweringIsNamed",
-       RefusalText(ScreenKind::X11, {.reason = Reason::NotAnswering, .screenName = ":7"}),
+       RefusalText({{ScreenKind::X11, {.reason = Reason::NotAnswering, .screenName = ":7"}}}),
        opening + "lo schermo X11 \":7\" non risponde"},
       {"AnX11ScreenLackingIsNamed",
-       RefusalText(ScreenKind::X11,
-                   {.reason = Reason::Lacking, .screenName = ":0", .lacking = "MIT-SHM"}),
+       RefusalText({{ScreenKind::X11,
+                     {.reason = Reason::Lacking, .screenName = ":0", .lacking = "MIT-SHM"}}}),
        opening + "lo schermo X11 \":0\" non offre MIT-SHM"},
       {"AWaylandDesktopIsNamedByItsVariable",
-       RefusalText(ScreenKind::Wayland, {.reason = Reason::NotAnswering, .screenName = "w-1"}),
+       RefusalText({{ScreenKind::Wayland, {.reason = Reason::NotAnswering, .screenName = "w-1"}}}),
        opening + "il desktop Wayland indicato da WAYLAND_DISPLAY non risponde"},
+      // Each screen tried, in the order tried, on one line.
+      {"BothScreensTriedAreNamedInTurn",
+       RefusalText({{ScreenKind::Wayland, {.reason = Reason::Lacking, .lacking = "wl_shm"}},
+                    {ScreenKind::X11,
+                     {.reason = Reason::NoTrueColour,
+                      .screenName = ":7",
+                      .depth = 8,
+                      .visualClass = "PseudoColor"}}}),
+       opening +
+           "il desktop Wayland indicato da WAYLAND_DISPLAY non offre wl_shm; lo schermo X11 non "
+           "permette di disegnare: il suo visual e' PseudoColor a 8 bit, servono colori "
+           "TrueColor a 15, 16, 24 o 30 bit"},
       {"AnX11WindowNotShownNamesNoEmptyScreen",
        FaultText(ScreenKind::X11, ScreenFault::WindowNotShown),
        opening + "lo schermo X11 non mostra la finestra\n"},

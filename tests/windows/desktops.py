@@ -28,10 +28,14 @@ from programs import BIN, PROGRAM_NAMES
 
 TITLE = "Plot Dati"  # every program's windows
 
-# The environment a program gets.
+# The environment a program gets. Where WAYLAND_DISPLAY names a compositor
+# that answers the programs draw there, DISPLAY or not; else on X11.
 X11 = "DISPLAY only"
 WAYLAND = "WAYLAND_DISPLAY and XDG_RUNTIME_DIR only"
 BOTH = "DISPLAY, WAYLAND_DISPLAY and XDG_RUNTIME_DIR"
+NO_COMPOSITOR = ("DISPLAY, and WAYLAND_DISPLAY and XDG_RUNTIME_DIR naming a socket no "
+                 "compositor listens on")
+SCREEN_IN_USE = {X11: "X11", WAYLAND: "Wayland", BOTH: "Wayland", NO_COMPOSITOR: "X11"}
 
 # Where the desktop puts a window and how large it makes it.
 FRAME_AT_3CM = "the window manager puts the frame's corner 3 cm from the screen's, at the size asked"
@@ -76,6 +80,11 @@ class Row:
     scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
     refusal: Optional[str] = None  # the programs refuse this screen, saying this
     titles: Union[str, Missing] = "listed with the windows"
+
+    @property
+    def screen(self):
+        """The screen the programs draw on, from their environment."""
+        return SCREEN_IN_USE[self.environment]
 
 
 @dataclasses.dataclass
@@ -351,12 +360,14 @@ class I3(XDesktop):
 class Weston(Desktop):
     """weston with its X11 backend inside an Xvfb of its own (the test
     reads and clicks into that screen), or with its headless backend,
-    which has no seat and shows its screen to weston-screenshooter."""
+    which has no seat and shows its screen to weston-screenshooter; with
+    its Xwayland module if asked, whose X display it names in its log."""
 
     socket = "vorlant-test"
+    XWAYLAND = re.compile(r"xserver listening on display (:\d+)")
 
-    def __init__(self, backend="x11", width=1024, height=768, scale=1):
-        require("weston")
+    def __init__(self, backend="x11", width=1024, height=768, scale=1, xwayland=False):
+        require("weston", *(["Xwayland"] if xwayland else []))
         self.backend, self.width, self.height = backend, width, height
         self.x_desktop = None
         self.runtime_dir = private_runtime_dir()
@@ -372,9 +383,15 @@ class Weston(Desktop):
             else:
                 require("weston-screenshooter")
                 command += ["--backend=headless-backend.so", "--debug"]  # --debug: screenshots
+            if xwayland:
+                command.append("--xwayland")
             self.process = subprocess.Popen(command, env=env, stdout=self.log,
                                             stderr=subprocess.STDOUT)
             self._wait_for_socket("weston")
+            if xwayland:
+                wait_for(lambda: self._xwayland_display() is not None, "weston's Xwayland",
+                         [self.process], self.log)
+                self.xwayland_display = self._xwayland_display()
             if self.x_desktop:
                 # weston draws the pointer over whatever lies below it, and a
                 # window may open where it starts, in the screen's middle
@@ -382,6 +399,12 @@ class Weston(Desktop):
         except BaseException:
             self.stop()
             raise
+
+    def _xwayland_display(self):
+        self.log.flush()
+        with open(self.log.name, errors="replace") as text:
+            found = self.XWAYLAND.search(text.read())
+        return found and found.group(1)
 
     def env(self):
         return self._wayland_env()
@@ -598,7 +621,10 @@ class SessionBus:
 
 class SessionBusCompositor(Desktop):
     """A compositor driven over D-Bus, on a session bus of its own, with its
-    log in its runtime folder."""
+    log in its runtime folder; with Xwayland, it names Xwayland's display
+    to a program it starts, which writes it down."""
+
+    xwayland_display = None
 
     def start_on_session_bus(self, name, command, environment, ready, what):
         """Starts it and waits for its Wayland socket and until `ready`
@@ -619,8 +645,33 @@ class SessionBusCompositor(Desktop):
             self.stop()
             raise
 
+    def _telling_xwayland_display(self):
+        """A program for the compositor to start, which writes the DISPLAY
+        it is given (its Xwayland's) into the runtime folder, then lasts as
+        long as the folder, which goes with the desktop: mutter ends when
+        the program it started ends."""
+        script = os.path.join(self.runtime_dir, "tell-display")
+        told = os.path.join(self.runtime_dir, "display")
+        with open(script, "w") as text:
+            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n'
+                       f'while [ -e {told} ]; do sleep 1; done\n')
+        os.chmod(script, 0o755)
+        return script
+
+    def _wait_for_xwayland_display(self):
+        told = os.path.join(self.runtime_dir, "display")
+        wait_for(lambda: os.path.exists(told), "the compositor's Xwayland", [self.process],
+                 self.log)
+        with open(told) as text:
+            self.xwayland_display = text.read().strip()
+
     def env(self):
-        return self._wayland_env()
+        """Wayland's names, and DISPLAY where the compositor runs Xwayland, as
+        in a GNOME or KDE Wayland session."""
+        env = self._wayland_env()
+        if self.xwayland_display:
+            env["DISPLAY"] = self.xwayland_display
+        return env
 
     def _log_text(self):
         self.log.flush()
@@ -651,18 +702,21 @@ class Mutter(SessionBusCompositor):
     SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
     CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
-    def __init__(self):
-        require("mutter")
+    def __init__(self, xwayland=False):
+        require("mutter", *(["Xwayland"] if xwayland else []))
         self.runtime_dir = private_runtime_dir()
+        x11 = ["--", self._telling_xwayland_display()] if xwayland else ["--no-x11"]
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
             "mutter",
             ["mutter", "--wayland", "--headless", "--virtual-monitor",
-             f"{self.width}x{self.height}", "--wayland-display", self.socket, "--no-x11"],
+             f"{self.width}x{self.height}", "--wayland-display", self.socket, *x11],
             {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
         self.helpers = []
         try:
+            if xwayland:
+                self._wait_for_xwayland_display()
             self.cast_missing = self._screen_cast()
         except BaseException:
             self.stop()
@@ -767,26 +821,30 @@ class KWin(SessionBusCompositor):
     """kwin_wayland with its virtual backend on a D-Bus session of its own;
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
-    a container refuses; a plain copy of it runs."""
+    a container refuses; a plain copy of it runs. With Xwayland if asked,
+    on a display of kwin's choice."""
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
     SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
-    def __init__(self):
-        require("kwin_wayland")
+    def __init__(self, xwayland=False):
+        require("kwin_wayland", *(["Xwayland"] if xwayland else []))
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
         self.scripts = 0
+        extra = ["--xwayland", self._telling_xwayland_display()] if xwayland else []
         self.start_on_session_bus(
             "kwin",
             [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
-             "--height", str(self.height), "--no-lockscreen"],
+             "--height", str(self.height), "--no-lockscreen", *extra],
             # ScreenShot2 serves only programs a desktop file names, unless told
             {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             self._ready, "kwin's scripting and compositing on D-Bus")
         try:
+            if xwayland:
+                self._wait_for_xwayland_display()
             self.screenshots_missing = self._screenshots()
             if not self.screenshots_missing:
                 wait_for(lambda: self._offers(self.SCREENSHOTS, "org.kde.KWin.ScreenShot2"),
@@ -910,24 +968,50 @@ class KWin(SessionBusCompositor):
             f'    if (clients[i].internalId == "{window.key}") clients[i].closeWindow();')
 
 
-class BothOffered(XDesktop):
-    """An X screen with openbox and a Wayland compositor at once, as an
-    Xwayland session offers: the program gets both names."""
+class BothOffered(Weston):
+    """weston inside an Xvfb, both named, as a Wayland session with Xwayland
+    names both: the programs draw on weston, and a window of theirs on the
+    X screen would show outside weston's screen, without its title bar."""
 
     def __init__(self):
-        super().__init__(window_manager="openbox")
+        super().__init__("x11")
+
+    def env(self):
+        return dict(super().env(), DISPLAY=self.x_desktop.server.name)
+
+
+class WestonXwayland(Weston):
+    """weston inside an Xvfb with its Xwayland module, both named, as in a
+    Wayland session: the programs draw on weston, in its output's own
+    pixels; through Xwayland, a scaled output would show them enlarged."""
+
+    def __init__(self, scale=1):
+        super().__init__("x11", scale=scale, xwayland=True)
+
+    def env(self):
+        return dict(super().env(), DISPLAY=self.xwayland_display)
+
+
+class NoCompositor(XDesktop):
+    """An X screen with openbox, and WAYLAND_DISPLAY naming a socket in an
+    empty runtime folder, as a variable left behind by a compositor that
+    has ended: the programs draw on X11, and say nothing of it."""
+
+    def __init__(self):
+        self.runtime_dir = private_runtime_dir()
         try:
-            self.wayland = Weston("headless")
+            super().__init__(window_manager="openbox")
         except BaseException:
-            super().stop()
+            self._remove_runtime_dir()
             raise
 
     def env(self):
-        return dict(self.wayland.env(), DISPLAY=self.server.name)
+        return dict(super().env(), WAYLAND_DISPLAY="wayland-gone",
+                    XDG_RUNTIME_DIR=self.runtime_dir)
 
     def stop(self):
-        self.wayland.stop()
         super().stop()
+        self._remove_runtime_dir()
 
 
 def find_drawing_area(picture, width):
@@ -1059,6 +1143,19 @@ class Viewer:
 
 
 NO_WINDOW_LIST = "{} tells a client no other client's windows or titles"
+# What mutter and kwin offer the tests, with Xwayland or without.
+MUTTER_OFFERS = dict(
+    pixels="mutter's ScreenCast D-Bus interface: a PipeWire stream, a frame of which "
+    "gst-launch-1.0's pipewiresrc takes",
+    windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
+    close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
+    lose="mutter is killed", decorations=CLIENT_SIDE,
+    titles="mutter 48's log names the windows it shows with their titles")
+KWIN_OFFERS = dict(
+    pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
+    windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
+    close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
+    lose="kwin is killed", decorations=SERVER_SIDE)
 
 DESKTOPS = [
     Row("openbox", "Xvfb 1024x768x24 with openbox",
@@ -1127,20 +1224,34 @@ DESKTOPS = [
         lose="cage is killed", decorations=NO_FRAME),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
-        ASKED_SIZE, pixels="mutter's ScreenCast D-Bus interface: a PipeWire stream, a frame of "
-        "which gst-launch-1.0's pipewiresrc takes",
-        windows="mutter's debug log (MUTTER_DEBUG=focus,window-state)",
-        close="Alt+F4, pressed through mutter's RemoteDesktop D-Bus interface",
-        lose="mutter is killed", decorations=CLIENT_SIDE,
-        titles="mutter 48's log names the windows it shows with their titles"),
+        ASKED_SIZE, **MUTTER_OFFERS),
+    Row("mutter-xwayland", "mutter --wayland --headless --virtual-monitor 1024x768 with "
+        "Xwayland on a D-Bus session bus of its own (dbus-daemon), both named",
+        lambda: Mutter(xwayland=True), BOTH, ASKED_SIZE, **MUTTER_OFFERS),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
-        "bus of its own", KWin, WAYLAND, ASKED_SIZE,
-        pixels="kwin's ScreenShot2 D-Bus interface (CaptureWorkspace), through a pipe",
-        windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
-        close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
-        lose="kwin is killed", decorations=SERVER_SIDE),
-    Row("both", "Xvfb 1024x768x24 with openbox and weston headless, both offered",
-        BothOffered, BOTH, FRAME_AT_3CM, pixels="the X server (GetImage)",
+        "bus of its own", KWin, WAYLAND, ASKED_SIZE, **KWIN_OFFERS),
+    Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
+        BothOffered, BOTH, ASKED_SIZE, pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("weston-xwayland", "weston --backend=x11-backend.so --xwayland inside an Xvfb "
+        "1024x768x24, both named", WestonXwayland, BOTH, ASKED_SIZE,
+        pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE),
+    Row("weston-xwayland-scaled", "weston --backend=x11-backend.so --scale=2 --xwayland inside "
+        "an Xvfb 1024x768, both named", lambda: WestonXwayland(scale=2), BOTH, ASKED_SIZE,
+        pixels="the Xvfb weston shows its screen in",
+        windows=Missing(NO_WINDOW_LIST.format("weston")),
+        close="the title bar's close button, clicked with the Xvfb's pointer",
+        lose="weston is killed", decorations=CLIENT_SIDE, scale=2),
+    Row("kwin-xwayland", "kwin_wayland --virtual 1024x768 --xwayland (a plain copy of the "
+        "binary) on a D-Bus session bus of its own, both named", lambda: KWin(xwayland=True),
+        BOTH, ASKED_SIZE, **KWIN_OFFERS),
+    Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
+        NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
         close="WM_DELETE_WINDOW, as the window manager sends it", lose="the X server ends",
         decorations=NO_LIBDECOR),

@@ -193,7 +193,7 @@ class DesktopChecks(ProgramTest):
         """Killed or shut down under open windows: one line on stderr,
         exit code 1, within a second."""
         self.skip_if_refused()
-        screen = "Wayland" if self.row.environment == desktops.WAYLAND else "X11"
+        screen = self.row.screen
         for name in programs.PROGRAM_NAMES:
             for run in range(self.row.lost_runs):
                 how = signal.SIGKILL if run % 2 == 0 else signal.SIGTERM
