@@ -31,7 +31,7 @@ std::vector<OutputSize> OutputSizes(const WaylandState& wl) {
   return sizes;
 }
 
-int LargestSide(const WaylandState& wl) { return LargestSide(OutputSizes(wl)); }
+PixelBound BufferBound(const WaylandState& wl) { return BufferBound(OutputSizes(wl)); }
 
 // Integer scales need a compositor that takes a buffer's scale. The outputs
 // the window is on go in the order it entered them.
@@ -48,14 +48,15 @@ namespace {
 
 void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t transform) {
-  static_cast<Output*>(data)->transform = transform;
+  static_cast<Output*>(data)->quarterTurn = transform & 1;  // 90 or 270, flipped or not
 }
 
 void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                 std::int32_t height, std::int32_t) {
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-  static_cast<Output*>(data)->width = std::clamp(width, 0, MaxWindowPixels);
-  static_cast<Output*>(data)->height = std::clamp(height, 0, MaxWindowPixels);
+  // Whether the mode is believed is the sizes' to say (UprightSize).
+  static_cast<Output*>(data)->width = width;
+  static_cast<Output*>(data)->height = height;
 }
 
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
@@ -224,15 +225,7 @@ std::optional<ScreenRefusal> Start() {
   return std::nullopt;
 }
 
-// The first output's width as its user sees it: a rotated output's mode is
-// the other way round.
-int ScreenWidthPixels() {
-  const auto& outputs = Wayland().outputs;
-  if (outputs.empty()) return 0;
-  const Output& output = *outputs.front();
-  const bool quarterTurn = output.transform & 1;  // 90 or 270, flipped or not
-  return quarterTurn ? output.height : output.width;
-}
+int ScreenWidthPixels() { return ScreenWidth(OutputSizes(Wayland())); }
 
 void Stop() {
   WaylandState& wl = Wayland();

@@ -14,7 +14,7 @@ import programs
 from desktops import base_environment
 from fake_compositor import BASIC, FakeCompositor
 from plot_model import series_model
-from programs import CLOSING_LINE, ProgramTest, series_expected, wait_until_quiet
+from programs import CLOSING_LINE, ProgramTest, memory_kb, series_expected, wait_until_quiet
 
 WAYLAND = "il desktop Wayland indicato da WAYLAND_DISPLAY"
 NO_PLUGIN = ("attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
@@ -115,10 +115,10 @@ class AgainstAFakeCompositor(ProgramTest):
     def test_the_plot_is_laid_out_in_the_size_configured_before_the_window_shows(self):
         # (width, height) configured once the window has its first buffer,
         # and the drawing area it must have then: a side of 0 is the
-        # window's own; no side is longer than the output's longer one
-        # (1024 x 768: 1024, as a quarter turn would make it upright).
+        # window's own; none is longer than the output's in its direction
+        # (1024 x 768).
         cases = (((900, 0), (900, 350)), ((0, 500), (700, 500)), ((800, 400), (800, 400)),
-                 ((2**31 - 1, 2**31 - 1), (1024, 1024)), ((-5, 40000), (700, 1024)))
+                 ((2**31 - 1, 2**31 - 1), (1024, 768)), ((-5, 40000), (700, 768)))
         for offered, area in cases:
             with self.subTest(offered=offered):
                 fake = self.fake(mapped=lambda fake, window: fake.configure(window, *offered))
@@ -127,6 +127,26 @@ class AgainstAFakeCompositor(ProgramTest):
                 wait_until_quiet(program.process.pid)
                 self.assertEqual(fake.commits[-1][:2], area)
                 self.assertEqual(fake.acks, fake.sent, "every configure acknowledged")
+                program.kill()
+
+    def test_an_output_not_believed_or_none_is_taken_for_a_usual_screen(self):
+        # A mode of 0 pixels or beyond any display's, or no output at all:
+        # 1024 x 768, 35 pixels a centimetre (the plot's 700 x 350 at the
+        # start), and no buffer larger than that, in a few MiB all told,
+        # whatever the compositor configures.
+        for outputs in (dict(mode=(0, 0)), dict(mode=(2**31 - 1, 2**31 - 1)),
+                        dict(offered=[name for name in BASIC if name != "wl_output"])):
+            with self.subTest(**outputs):
+                fake = self.fake(mapped=lambda fake, window: fake.configure(window, 2**31 - 1,
+                                                                            2**31 - 1),
+                                 **outputs)
+                program = self.series(fake)
+                program.read_until(CLOSING_LINE)
+                wait_until_quiet(program.process.pid)
+                self.assertEqual(fake.commits[0][:2], (700, 350))
+                self.assertEqual(fake.commits[-1][:2], (1024, 768))
+                self.assertLess(memory_kb(program.process.pid, "VmHWM"), 64 * 1024,
+                                "kB at the peak")
                 program.kill()
 
     def test_a_fractional_scale_is_drawn_in_the_outputs_own_pixels(self):
