@@ -35,7 +35,9 @@
 //   wp_fractional_scale_v1 with wp_viewporter (the buffer in the output's own
 //   pixels, the viewport the surface's size), else the largest integer scale
 //   of the outputs the window is on (the first output's until it is on one),
-//   followed at every change; a window's buffers are never wider than the
+//   followed at every change (a side of the window's own keeps the pixels it
+//   opened with, in the fewest whole units that show them, whatever scales
+//   came between); a window's buffers are never wider than the
 //   widest output nor higher than the highest, as their users see them,
 //   whatever size the compositor configures;
 // - placement: the compositor's; the kit's x and y are not used;
@@ -157,8 +159,7 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   auto* window = new WaylandWindow;
   window->id = ++wl.lastId;
   window->scale120 = OutputsScale120(wl, *window);
-  window->surfaceWidth = SurfaceUnits(*window, placement.width);
-  window->surfaceHeight = SurfaceUnits(*window, placement.height);
+  OpeningSize(*window, placement.width, placement.height);
   UpdatePixels(wl, *window);
   window->surface = wl_compositor_create_surface(wl.compositor);
   wl_surface_add_listener(window->surface, SurfaceEvents(), window);

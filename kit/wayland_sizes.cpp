@@ -52,6 +52,13 @@ int SurfaceUnits(const WindowSizes& sizes, int pixels) {
   return UnitsOfPixels(pixels, sizes.scale120);
 }
 
+void OpeningSize(WindowSizes& sizes, int width, int height) {
+  sizes.keptWidth = width;
+  sizes.keptHeight = height;
+  sizes.surfaceWidth = SurfaceUnits(sizes, width);
+  sizes.surfaceHeight = SurfaceUnits(sizes, height);
+}
+
 bool UpdatePixels(WindowSizes& sizes, PixelBound bound) {
   const auto [width, viewWidth] = BoundedSide(sizes, sizes.surfaceWidth, bound.width);
   const auto [height, viewHeight] = BoundedSide(sizes, sizes.surfaceHeight, bound.height);
@@ -64,6 +71,8 @@ bool UpdatePixels(WindowSizes& sizes, PixelBound bound) {
 }
 
 SurfaceSize ChosenSize(WindowSizes& sizes, int width, int height) {
+  if (width <= 0 && !sizes.ownWidth) sizes.keptWidth = PixelSide(sizes, sizes.surfaceWidth);
+  if (height <= 0 && !sizes.ownHeight) sizes.keptHeight = PixelSide(sizes, sizes.surfaceHeight);
   sizes.ownWidth = width <= 0;
   sizes.ownHeight = height <= 0;
   return {sizes.ownWidth ? sizes.surfaceWidth : std::min(width, MaxWindowPixels),
@@ -92,11 +101,12 @@ bool ScaleSettled(const WindowSizes& sizes, bool fractional, bool scaleTold,
 std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, PixelBound bound) {
   scale120 = KitScale120(scale120);
   if (scale120 == sizes.scale120) return std::nullopt;
-  const int keptWidth = sizes.width, keptHeight = sizes.height;
   const int surfaceWidth = sizes.surfaceWidth, surfaceHeight = sizes.surfaceHeight;
   sizes.scale120 = scale120;
-  if (sizes.ownWidth) sizes.surfaceWidth = SurfaceUnits(sizes, keptWidth);
-  if (sizes.ownHeight) sizes.surfaceHeight = SurfaceUnits(sizes, keptHeight);
+  // From the pixels kept, not from those of the last scale, which the
+  // rounding up to whole units may have grown.
+  if (sizes.ownWidth) sizes.surfaceWidth = SurfaceUnits(sizes, sizes.keptWidth);
+  if (sizes.ownHeight) sizes.surfaceHeight = SurfaceUnits(sizes, sizes.keptHeight);
   const bool pixelsChanged = UpdatePixels(sizes, bound);
   return Rescaling{
       .surfaceChanged = sizes.surfaceWidth != surfaceWidth || sizes.surfaceHeight != surfaceHeight,

@@ -55,6 +55,10 @@ struct WindowSizes {
   // configure (or has sent none).
   bool ownWidth = true;
   bool ownHeight = true;
+  // The pixels a side of the window's own keeps at every scale: those it
+  // opened with, or had when the compositor left that side to it.
+  int keptWidth = 1;
+  int keptHeight = 1;
 };
 
 // An output's size as its user sees it: a quarter turn's mode the other
@@ -82,6 +86,10 @@ std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int boundPi
 
 // Surface units for a side in pixels, rounded up.
 int SurfaceUnits(const WindowSizes& sizes, int pixels);
+
+// The size a window opens with, in pixels, kept as its own: in surface
+// units at its scale.
+void OpeningSize(WindowSizes& sizes, int width, int height);
 
 // The pixels for the window's surface size and scale; whether they changed.
 bool UpdatePixels(WindowSizes& sizes, PixelBound bound);
@@ -112,8 +120,10 @@ struct Rescaling {
 };
 
 // A new scale for the window, clamped to what the kit takes. A side of the
-// window's own keeps its pixels, and so the picture; one the compositor
-// gave keeps its surface units. None where the scale is the one it has.
+// window's own keeps its pixels, and so the picture: the fewest whole units
+// that show the pixels it keeps, whatever scales came between; one the
+// compositor gave keeps its surface units. None where the scale is the one
+// it has.
 std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, PixelBound bound);
 
 }  // namespace wayland

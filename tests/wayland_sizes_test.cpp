@@ -222,7 +222,8 @@ TEST(WaylandSizes, AConfigureKeepsTheSidesItLeavesToTheWindow) {
 }
 
 TEST(WaylandSizes, ANewScaleKeepsTheWindowsOwnPixelsAndTheCompositorsUnits) {
-  WindowSizes sizes{.surfaceWidth = 400, .surfaceHeight = 300, .ownHeight = false};
+  WindowSizes sizes{
+      .surfaceWidth = 400, .surfaceHeight = 300, .ownHeight = false, .keptWidth = 400};
   constexpr wayland::PixelBound bound{4096, 4096};
   wayland::UpdatePixels(sizes, bound);
   const auto rescaling = wayland::NewScale(sizes, 240, bound);
@@ -234,6 +235,67 @@ TEST(WaylandSizes, ANewScaleKeepsTheWindowsOwnPixelsAndTheCompositorsUnits) {
   EXPECT_FALSE(wayland::NewScale(sizes, 240, bound));
   ASSERT_TRUE(wayland::NewScale(sizes, 120 * 100, bound));
   EXPECT_EQ(sizes.scale120, MaxScale120);
+}
+
+// A window that chose its size, over scales one after another: at each the
+// fewest whole units that show its pixels, so that it comes back to them.
+struct RescalesCase {
+  const char* name;
+  bool throughViewport;
+  std::pair<int, int> chosen;  // in pixels
+  std::vector<int> scales120;
+  std::vector<std::pair<int, int>> pixels;  // after each
+};
+void PrintTo(const RescalesCase& table, std::ostream* out) { *out << table.name; }
+
+class Rescales : public testing::TestWithParam<RescalesCase> {};
+
+TEST_P(Rescales, KeepTheSizeTheWindowChose) {
+  const RescalesCase& rescales = GetParam();
+  constexpr wayland::PixelBound bound{4096, 4096};
+  WindowSizes sizes{.throughViewport = rescales.throughViewport};
+  wayland::OpeningSize(sizes, rescales.chosen.first, rescales.chosen.second);
+  wayland::UpdatePixels(sizes, bound);
+  std::vector<std::pair<int, int>> pixels;
+  for (const int scale120 : rescales.scales120) {
+    wayland::NewScale(sizes, scale120, bound);
+    pixels.emplace_back(sizes.width, sizes.height);
+  }
+  EXPECT_EQ(pixels, rescales.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Rescales,
+                         testing::ValuesIn(std::vector<RescalesCase>{
+                             {"FractionalAndBack",
+                              true,
+                              {700, 350},
+                              {150, 180, 240, 120},
+                              {{700, 350}, {701, 351}, {700, 350}, {700, 350}}},
+                             {"ToAndFro",
+                              true,
+                              {700, 350},
+                              {180, 240, 180, 240},
+                              {{701, 351}, {700, 350}, {701, 351}, {700, 350}}},
+                             {"OddSidesAtIntegerScales",
+                              false,
+                              {351, 175},
+                              {240, 360, 120},
+                              {{352, 176}, {351, 177}, {351, 175}}},
+                         }),
+                         CaseName<RescalesCase>);
+
+TEST(WaylandSizes, ASideTheCompositorLeavesAgainKeepsThePixelsItHadThen) {
+  constexpr wayland::PixelBound bound{4096, 4096};
+  WindowSizes sizes{.scale120 = 180, .throughViewport = true};
+  wayland::OpeningSize(sizes, 700, 350);
+  for (const auto& [width, height] : {std::pair{900, 0}, std::pair{0, 0}}) {
+    const wayland::SurfaceSize size = wayland::ChosenSize(sizes, width, height);
+    sizes.surfaceWidth = size.width;
+    sizes.surfaceHeight = size.height;
+  }
+  wayland::UpdatePixels(sizes, bound);
+  wayland::NewScale(sizes, 120, bound);
+  EXPECT_EQ(std::make_pair(sizes.width, sizes.height), std::make_pair(1350, 350));
 }
 
 }  // namespace

@@ -153,9 +153,10 @@ class AgainstAFakeCompositor(ProgramTest):
         # The scale the compositor prefers, in 120ths, before the first
         # configure and once the window shows: the buffer in pixels at that
         # scale, the viewport the surface's size; a size of the window's own
-        # keeps its pixels (700 x 350 asked, to within the rounding).
+        # keeps its pixels (700 x 350 asked, to within the rounding at 1.5,
+        # exactly where the units can show them).
         cases = ((180, None, (701, 351, 1, (467, 234))), (120, 180, (701, 351, 1, (467, 234))),
-                 (180, 240, (702, 352, 1, (351, 176))))
+                 (180, 240, (700, 350, 1, (350, 175))))
         for first, later, committed in cases:
             with self.subTest(first=first, later=later):
                 def configure(fake, window):
@@ -171,6 +172,22 @@ class AgainstAFakeCompositor(ProgramTest):
                 wait_until_quiet(program.process.pid)
                 self.assertEqual(fake.commits[-1], committed)
                 program.kill()
+
+    def test_a_window_that_chose_its_size_keeps_it_over_scales(self):
+        # 1, 1.25, 1.5, 2 and 1 again, each once the last has shown.
+        fake = self.fake(offered=(*BASIC, "wp_viewporter", "wp_fractional_scale_manager_v1"))
+        program = self.series(fake)
+        program.read_until(CLOSING_LINE)
+        wait_until_quiet(program.process.pid)
+        shown = [fake.commits[-1]]
+        for scale120 in (150, 180, 240, 120):
+            fake.later(lambda fake, scale120=scale120: fake.prefer_scale(fake.window(), scale120))
+            wait_until_quiet(program.process.pid)
+            shown.append(fake.commits[-1])
+        self.assertEqual(shown, [(700, 350, 1, (700, 350)), (700, 350, 1, (560, 280)),
+                                 (701, 351, 1, (467, 234)), (700, 350, 1, (350, 175)),
+                                 (700, 350, 1, (700, 350))])
+        program.kill()
 
     def test_a_release_shows_what_waited_for_it(self):
         # Both buffers held (the opening's and the plot's), a new fractional
