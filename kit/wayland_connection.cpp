@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <string_view>
 
@@ -175,6 +176,12 @@ bool RoundTripBy(wl_display* display, Clock::time_point deadline) {
   return done;
 }
 
+// What libwayland writes on a client's standard error comes with a failed
+// connection (a protocol error's object and words, a message that cannot be
+// sent): the kit tells that in a line of its own, the screen lost, and
+// libwayland's words are not written.
+void LibwaylandWords(const char*, va_list) {}
+
 // The kit makes toplevels itself where the compositor offers decorations;
 // libdecor, elsewhere.
 bool StartWindows(WaylandState& wl) {
@@ -222,6 +229,8 @@ std::optional<ScreenRefusal> Start() {
     Stop();
     return refusal;
   }
+  // Once libdecor has started: a plugin's toolkit may set a handler of its own.
+  wl_log_set_handler_client(LibwaylandWords);
   return std::nullopt;
 }
 

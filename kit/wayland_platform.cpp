@@ -59,7 +59,9 @@
 // - signals: none of the kit's; libwayland sends with MSG_NOSIGNAL;
 // - a lost compositor (hung up, a protocol error, a failed read or write):
 //   ScreenLost before anything reads from the connection again, since
-//   libdecor's GTK plugin would end the program with words of its own.
+//   libdecor's GTK plugin would end the program with words of its own;
+//   libwayland's own words (a protocol error's) are not written, so that
+//   the kit's is the one line.
 // The backend's files: kit/wayland_connection.cpp (the connection, its
 // globals and outputs), kit/wayland_sizes.cpp (the arithmetic of sizes and
 // scales), kit/wayland_window_events.cpp (what the compositor tells a

@@ -14,7 +14,8 @@ import programs
 from desktops import base_environment
 from fake_compositor import BASIC, FakeCompositor
 from plot_model import series_model
-from programs import CLOSING_LINE, ProgramTest, memory_kb, series_expected, wait_until_quiet
+from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, memory_kb, series_expected,
+                      wait_until_quiet)
 
 WAYLAND = "il desktop Wayland indicato da WAYLAND_DISPLAY"
 NO_PLUGIN = ("attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
@@ -102,6 +103,18 @@ class AgainstAFakeCompositor(ProgramTest):
         code, _, errors = program.finish()
         self.assertEqual((code, errors), (1, "impossibile continuare: manca la memoria per il "
                                              "disegno della finestra\n"))
+
+    def test_a_protocol_error_ends_the_run_with_one_line(self):
+        # The kit's line only: libwayland's own words about the error are
+        # not written.
+        fake = self.fake()
+        program = self.series(fake)
+        expected, _ = series_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        wait_until_quiet(program.process.pid)
+        fake.later(lambda fake: fake.send(1, 0, ("o", fake.window().surface), ("u", 2),
+                                          ("s", "a fault of the test's")))
+        self.assertEqual(program.finish(), (1, expected, LOST_LINES["Wayland"]))
 
     def test_a_close_while_the_window_opens_ends_the_run(self):
         def configure_and_close(fake, window):
