@@ -145,8 +145,8 @@ class AgainstAFakeCompositor(ProgramTest):
     def test_an_output_not_believed_or_none_is_taken_for_a_usual_screen(self):
         # A mode of 0 pixels or beyond any display's, or no output at all:
         # 1024 x 768, 35 pixels a centimetre (the plot's 700 x 350 at the
-        # start), and no buffer larger than that, in a few MiB all told,
-        # whatever the compositor configures.
+        # start), and no buffer larger than that, under 64 MiB all told
+        # (some 12), whatever the compositor configures.
         for outputs in (dict(mode=(0, 0)), dict(mode=(2**31 - 1, 2**31 - 1)),
                         dict(offered=[name for name in BASIC if name != "wl_output"])):
             with self.subTest(**outputs):
