@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdlib>
 #include <string_view>
 
@@ -31,7 +32,7 @@ std::vector<OutputSize> OutputSizes(const WaylandState& wl) {
   return sizes;
 }
 
-int LargestSide(const WaylandState& wl) { return LargestSide(OutputSizes(wl)); }
+PixelBound BufferBound(const WaylandState& wl) { return BufferBound(OutputSizes(wl)); }
 
 // Integer scales need a compositor that takes a buffer's scale. The outputs
 // the window is on go in the order it entered them.
@@ -48,14 +49,15 @@ namespace {
 
 void OutputGeometry(void* data, wl_output*, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t, const char*, const char*, std::int32_t transform) {
-  static_cast<Output*>(data)->transform = transform;
+  static_cast<Output*>(data)->quarterTurn = transform & 1;  // 90 or 270, flipped or not
 }
 
 void OutputMode(void* data, wl_output*, std::uint32_t flags, std::int32_t width,
                 std::int32_t height, std::int32_t) {
   if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
-  static_cast<Output*>(data)->width = std::clamp(width, 0, MaxWindowPixels);
-  static_cast<Output*>(data)->height = std::clamp(height, 0, MaxWindowPixels);
+  // Whether the mode is believed is the sizes' to say (UprightSize).
+  static_cast<Output*>(data)->width = width;
+  static_cast<Output*>(data)->height = height;
 }
 
 void OutputScale(void* data, wl_output*, std::int32_t factor) {
@@ -174,6 +176,12 @@ bool RoundTripBy(wl_display* display, Clock::time_point deadline) {
   return done;
 }
 
+// What libwayland writes on a client's standard error comes with a failed
+// connection (a protocol error's object and words, a message that cannot be
+// sent): the kit tells that in a line of its own, the screen lost, and
+// libwayland's words are not written.
+void LibwaylandWords(const char*, va_list) {}
+
 // The kit makes toplevels itself where the compositor offers decorations;
 // libdecor, elsewhere.
 bool StartWindows(WaylandState& wl) {
@@ -221,18 +229,12 @@ std::optional<ScreenRefusal> Start() {
     Stop();
     return refusal;
   }
+  // Once libdecor has started: a plugin's toolkit may set a handler of its own.
+  wl_log_set_handler_client(LibwaylandWords);
   return std::nullopt;
 }
 
-// The first output's width as its user sees it: a rotated output's mode is
-// the other way round.
-int ScreenWidthPixels() {
-  const auto& outputs = Wayland().outputs;
-  if (outputs.empty()) return 0;
-  const Output& output = *outputs.front();
-  const bool quarterTurn = output.transform & 1;  // 90 or 270, flipped or not
-  return quarterTurn ? output.height : output.width;
-}
+int ScreenWidthPixels() { return ScreenWidth(OutputSizes(Wayland())); }
 
 void Stop() {
   WaylandState& wl = Wayland();

@@ -6,7 +6,10 @@
 //   and xdg_wm_base (a refusal names what it lacks), and xdg-decoration
 //   where libdecor cannot start, and needs no wl_seat (a headless
 //   compositor has none); the screen's width is the first output's current
-//   mode, in the output's own pixels whatever its scale;
+//   mode, in the output's own pixels whatever its scale, as its user sees
+//   it (a quarter turn the other way round). A mode of 0 pixels or with a
+//   side longer than any display's (16384), or no output at all, is taken
+//   for a usual screen of 1024 x 768 pixels;
 // - windows, app id "vorlant", of two kinds with the same surface and
 //   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
 //   an xdg toplevel of the kit's own that asks for server-side decorations:
@@ -32,9 +35,11 @@
 //   wp_fractional_scale_v1 with wp_viewporter (the buffer in the output's own
 //   pixels, the viewport the surface's size), else the largest integer scale
 //   of the outputs the window is on (the first output's until it is on one),
-//   followed at every change; a window's buffers are never larger either way
-//   than the largest output's larger side (4096 pixels while no output is
-//   known), whatever size the compositor configures;
+//   followed at every change (a side of the window's own keeps the pixels it
+//   opened with, in the fewest whole units that show them, whatever scales
+//   came between); a window's buffers are never wider than the
+//   widest output nor higher than the highest, as their users see them,
+//   whatever size the compositor configures;
 // - placement: the compositor's; the kit's x and y are not used;
 // - painting: two shm buffers per window, their memory allocated when they
 //   are made (memory that cannot be had ends the run with one line, never a
@@ -54,7 +59,9 @@
 // - signals: none of the kit's; libwayland sends with MSG_NOSIGNAL;
 // - a lost compositor (hung up, a protocol error, a failed read or write):
 //   ScreenLost before anything reads from the connection again, since
-//   libdecor's GTK plugin would end the program with words of its own.
+//   libdecor's GTK plugin would end the program with words of its own;
+//   libwayland's own words (a protocol error's) are not written, so that
+//   the kit's is the one line.
 // The backend's files: kit/wayland_connection.cpp (the connection, its
 // globals and outputs), kit/wayland_sizes.cpp (the arithmetic of sizes and
 // scales), kit/wayland_window_events.cpp (what the compositor tells a
@@ -154,8 +161,7 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
   auto* window = new WaylandWindow;
   window->id = ++wl.lastId;
   window->scale120 = OutputsScale120(wl, *window);
-  window->surfaceWidth = SurfaceUnits(*window, placement.width);
-  window->surfaceHeight = SurfaceUnits(*window, placement.height);
+  OpeningSize(*window, placement.width, placement.height);
   UpdatePixels(wl, *window);
   window->surface = wl_compositor_create_surface(wl.compositor);
   wl_surface_add_listener(window->surface, SurfaceEvents(), window);

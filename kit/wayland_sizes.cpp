@@ -8,10 +8,27 @@
 
 namespace wayland {
 
-int LargestSide(std::span<const OutputSize> outputs) {
-  int side = 0;
-  for (const OutputSize& output : outputs) side = std::max({side, output.width, output.height});
-  return side > 0 ? side : UnknownScreenSide;
+OutputSize UprightSize(const OutputSize& output) {
+  const auto believed = [](int side) { return side > 0 && side <= LongestDisplaySide; };
+  OutputSize upright = believed(output.width) && believed(output.height) ? output : UsualScreen;
+  if (upright.quarterTurn) std::swap(upright.width, upright.height);
+  upright.scale = output.scale;
+  upright.quarterTurn = false;
+  return upright;
+}
+
+int ScreenWidth(std::span<const OutputSize> outputs) {
+  return UprightSize(outputs.empty() ? UsualScreen : outputs.front()).width;
+}
+
+PixelBound BufferBound(std::span<const OutputSize> outputs) {
+  if (outputs.empty()) return {UsualScreen.width, UsualScreen.height};
+  PixelBound bound{0, 0};
+  for (const OutputSize& output : outputs) {
+    const OutputSize upright = UprightSize(output);
+    bound = {std::max(bound.width, upright.width), std::max(bound.height, upright.height)};
+  }
+  return bound;
 }
 
 // With a viewport the buffer is any number of pixels; else its sides are
@@ -22,10 +39,10 @@ int BufferScale(const WindowSizes& sizes) {
 
 int PixelSide(const WindowSizes& sizes, int units) { return PixelsOfUnits(units, sizes.scale120); }
 
-std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int largestSide) {
+std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int boundPixels) {
   const int step = BufferScale(sizes);
   const int pixels = PixelSide(sizes, units);
-  const int bound = largestSide / step * step;
+  const int bound = boundPixels / step * step;
   if (pixels <= bound) return {pixels, units};
   return {bound,
           std::max(1, static_cast<int>(static_cast<long long>(bound) * 120 / sizes.scale120))};
@@ -35,9 +52,16 @@ int SurfaceUnits(const WindowSizes& sizes, int pixels) {
   return UnitsOfPixels(pixels, sizes.scale120);
 }
 
-bool UpdatePixels(WindowSizes& sizes, int largestSide) {
-  const auto [width, viewWidth] = BoundedSide(sizes, sizes.surfaceWidth, largestSide);
-  const auto [height, viewHeight] = BoundedSide(sizes, sizes.surfaceHeight, largestSide);
+void OpeningSize(WindowSizes& sizes, int width, int height) {
+  sizes.keptWidth = width;
+  sizes.keptHeight = height;
+  sizes.surfaceWidth = SurfaceUnits(sizes, width);
+  sizes.surfaceHeight = SurfaceUnits(sizes, height);
+}
+
+bool UpdatePixels(WindowSizes& sizes, PixelBound bound) {
+  const auto [width, viewWidth] = BoundedSide(sizes, sizes.surfaceWidth, bound.width);
+  const auto [height, viewHeight] = BoundedSide(sizes, sizes.surfaceHeight, bound.height);
   const bool changed = width != sizes.width || height != sizes.height;
   sizes.width = width;
   sizes.height = height;
@@ -47,6 +71,8 @@ bool UpdatePixels(WindowSizes& sizes, int largestSide) {
 }
 
 SurfaceSize ChosenSize(WindowSizes& sizes, int width, int height) {
+  if (width <= 0 && !sizes.ownWidth) sizes.keptWidth = PixelSide(sizes, sizes.surfaceWidth);
+  if (height <= 0 && !sizes.ownHeight) sizes.keptHeight = PixelSide(sizes, sizes.surfaceHeight);
   sizes.ownWidth = width <= 0;
   sizes.ownHeight = height <= 0;
   return {sizes.ownWidth ? sizes.surfaceWidth : std::min(width, MaxWindowPixels),
@@ -72,15 +98,16 @@ bool ScaleSettled(const WindowSizes& sizes, bool fractional, bool scaleTold,
   });
 }
 
-std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, int largestSide) {
+std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, PixelBound bound) {
   scale120 = KitScale120(scale120);
   if (scale120 == sizes.scale120) return std::nullopt;
-  const int keptWidth = sizes.width, keptHeight = sizes.height;
   const int surfaceWidth = sizes.surfaceWidth, surfaceHeight = sizes.surfaceHeight;
   sizes.scale120 = scale120;
-  if (sizes.ownWidth) sizes.surfaceWidth = SurfaceUnits(sizes, keptWidth);
-  if (sizes.ownHeight) sizes.surfaceHeight = SurfaceUnits(sizes, keptHeight);
-  const bool pixelsChanged = UpdatePixels(sizes, largestSide);
+  // From the pixels kept, not from those of the last scale, which the
+  // rounding up to whole units may have grown.
+  if (sizes.ownWidth) sizes.surfaceWidth = SurfaceUnits(sizes, sizes.keptWidth);
+  if (sizes.ownHeight) sizes.surfaceHeight = SurfaceUnits(sizes, sizes.keptHeight);
+  const bool pixelsChanged = UpdatePixels(sizes, bound);
   return Rescaling{
       .surfaceChanged = sizes.surfaceWidth != surfaceWidth || sizes.surfaceHeight != surfaceHeight,
       .pixelsChanged = pixelsChanged};

@@ -12,13 +12,25 @@
 
 namespace wayland {
 
-constexpr int UnknownScreenSide = 4096;  // the buffers' bound while no output is known
-
 // What an output tells of itself that the windows' sizes follow.
 struct OutputSize {
   int width = 0;  // the current mode, in the output's pixels
   int height = 0;
-  int scale = 1;  // its integer scale
+  int scale = 1;             // its integer scale
+  bool quarterTurn = false;  // turned by 90 or 270 degrees: its mode's sides the other way round
+};
+
+// No display has a longer side: a mode beyond it, or of 0 pixels, is not
+// believed.
+constexpr int LongestDisplaySide = 16384;
+// What an output of a mode not believed, or no output at all, is taken
+// for, for the centimetre and the bound on the buffers.
+constexpr OutputSize UsualScreen{.width = 1024, .height = 768};
+
+// The most pixels a window's buffers get in each direction.
+struct PixelBound {
+  int width;
+  int height;
 };
 
 struct SurfaceSize {
@@ -43,10 +55,23 @@ struct WindowSizes {
   // configure (or has sent none).
   bool ownWidth = true;
   bool ownHeight = true;
+  // The pixels a side of the window's own keeps at every scale: those it
+  // opened with, or had when the compositor left that side to it.
+  int keptWidth = 1;
+  int keptHeight = 1;
 };
 
-// The largest side a window's buffers get: no output shows more.
-int LargestSide(std::span<const OutputSize> outputs);
+// An output's size as its user sees it: a quarter turn's mode the other
+// way round; a usual screen's for a mode not believed.
+OutputSize UprightSize(const OutputSize& output);
+
+// The first output's width as its user sees it (a usual screen's where
+// there is none), for the centimetre.
+int ScreenWidth(std::span<const OutputSize> outputs);
+
+// The bound on a window's buffers: in each direction the most any output
+// shows (a usual screen's where there is none).
+PixelBound BufferBound(std::span<const OutputSize> outputs);
 
 // The buffer's scale: 1 through a viewport, else the integer scale.
 int BufferScale(const WindowSizes& sizes);
@@ -57,13 +82,17 @@ int PixelSide(const WindowSizes& sizes, int units);
 
 // The same within the bound (a side in pixels); and the surface units that
 // shows in.
-std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int largestSide);
+std::pair<int, int> BoundedSide(const WindowSizes& sizes, int units, int boundPixels);
 
 // Surface units for a side in pixels, rounded up.
 int SurfaceUnits(const WindowSizes& sizes, int pixels);
 
+// The size a window opens with, in pixels, kept as its own: in surface
+// units at its scale.
+void OpeningSize(WindowSizes& sizes, int width, int height);
+
 // The pixels for the window's surface size and scale; whether they changed.
-bool UpdatePixels(WindowSizes& sizes, int largestSide);
+bool UpdatePixels(WindowSizes& sizes, PixelBound bound);
 
 // The size a configure offers, side by side; 0: the compositor leaves that
 // side to the window, which keeps its own.
@@ -91,8 +120,10 @@ struct Rescaling {
 };
 
 // A new scale for the window, clamped to what the kit takes. A side of the
-// window's own keeps its pixels, and so the picture; one the compositor
-// gave keeps its surface units. None where the scale is the one it has.
-std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, int largestSide);
+// window's own keeps its pixels, and so the picture: the fewest whole units
+// that show the pixels it keeps, whatever scales came between; one the
+// compositor gave keeps its surface units. None where the scale is the one
+// it has.
+std::optional<Rescaling> NewScale(WindowSizes& sizes, int scale120, PixelBound bound);
 
 }  // namespace wayland

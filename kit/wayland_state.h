@@ -82,7 +82,6 @@ struct Output : OutputSize {
   wl_output* output = nullptr;
   std::uint32_t name = 0;  // the registry's
   std::uint32_t version = 0;
-  int transform = WL_OUTPUT_TRANSFORM_NORMAL;
 };
 
 struct WaylandState {
@@ -124,7 +123,7 @@ constexpr short Broken = POLLHUP | POLLERR | POLLNVAL;
 // What the outputs tell of themselves, in the order offered; the bound on
 // a window's buffers; the scale its outputs want.
 std::vector<OutputSize> OutputSizes(const WaylandState& wl);
-int LargestSide(const WaylandState& wl);
+PixelBound BufferBound(const WaylandState& wl);
 int OutputsScale120(const WaylandState& wl, const WaylandWindow& window);
 
 // wayland_window_events.cpp: what the compositor tells a window.

@@ -11,7 +11,7 @@
 namespace wayland {
 
 bool UpdatePixels(const WaylandState& wl, WaylandWindow& window) {
-  return UpdatePixels(window, LargestSide(wl));
+  return UpdatePixels(window, BufferBound(wl));
 }
 
 namespace {
@@ -49,7 +49,7 @@ void ShowNewSize(WaylandState& wl, WaylandWindow& window, bool pixelsChanged) {
 // A new scale for the window, shown at once once it is configured; a frame
 // of libdecor's learns a new surface size.
 void Rescale(WaylandState& wl, WaylandWindow& window, int scale120) {
-  const std::optional<Rescaling> rescaling = NewScale(window, scale120, LargestSide(wl));
+  const std::optional<Rescaling> rescaling = NewScale(window, scale120, BufferBound(wl));
   if (!rescaling || !window.configured) return;
   if (rescaling->surfaceChanged) CommitFrameSize(window);
   ShowNewSize(wl, window, rescaling->pixelsChanged);

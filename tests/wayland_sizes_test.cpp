@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <ostream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/canvas.h"
@@ -31,38 +34,112 @@ struct OutputsCase {
   std::vector<OutputSize> outputs;
   std::vector<OutputSize> outputsOn;  // in the order the window entered them
   int scale120;
-  int largestSide;
+  std::pair<int, int> bound;  // the buffers' width and height at most
 };
 // A failing case is named, not dumped in bytes.
 void PrintTo(const OutputsCase& table, std::ostream* out) { *out << table.name; }
 
+std::pair<int, int> Bound(std::span<const OutputSize> outputs) {
+  const wayland::PixelBound bound = wayland::BufferBound(outputs);
+  return {bound.width, bound.height};
+}
+
 class Outputs : public testing::TestWithParam<OutputsCase> {};
 
-TEST_P(Outputs, GiveTheLargestScaleOfThoseEnteredAndTheirLargestSide) {
+TEST_P(Outputs, GiveTheLargestScaleOfThoseEnteredAndTheBoundOfAll) {
   const OutputsCase& outputs = GetParam();
   EXPECT_EQ(wayland::OutputsScale120(outputs.outputs, outputs.outputsOn), outputs.scale120);
-  EXPECT_EQ(wayland::LargestSide(outputs.outputs), outputs.largestSide);
+  EXPECT_EQ(Bound(outputs.outputs), outputs.bound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Outputs,
     testing::ValuesIn(std::vector<OutputsCase>{
-        {"NoneKnown", {}, {}, 120, wayland::UnknownScreenSide},
-        {"NoneEnteredYetTakesTheFirsts", {Doubled, Landscape}, {}, 240, 2560},
-        {"TheLargerEnteredFirst", {Landscape, Doubled}, {Doubled, Landscape}, 240, 2560},
-        {"TheLargerEnteredLast", {Doubled, Landscape}, {Landscape, Doubled}, 240, 2560},
-        {"OneOfTwoEntered", {Doubled, Landscape}, {Landscape}, 120, 2560},
-        {"APortraitOutputsHeight", {Portrait}, {Portrait}, 120, 1920},
-        {"TheTallerOfTwo", {Landscape, {1280, 2048, 1}}, {}, 120, 2048},
+        {"NoneKnown", {}, {}, 120, {1024, 768}},
+        {"NoneEnteredYetTakesTheFirsts", {Doubled, Landscape}, {}, 240, {2560, 1440}},
+        {"TheLargerEnteredFirst", {Landscape, Doubled}, {Doubled, Landscape}, 240, {2560, 1440}},
+        {"TheLargerEnteredLast", {Doubled, Landscape}, {Landscape, Doubled}, 240, {2560, 1440}},
+        {"OneOfTwoEntered", {Doubled, Landscape}, {Landscape}, 120, {2560, 1440}},
+        {"APortraitOutputsHeight", {Portrait}, {Portrait}, 120, {1080, 1920}},
+        {"TheTallerOfTwo", {Landscape, {1280, 2048, 1}}, {}, 120, {1920, 2048}},
     }),
     CaseName<OutputsCase>);
+
+// What the outputs tell, and the screen the kit takes them for: the bound
+// in each direction, and the first one's width for the centimetre.
+struct ScreenCase {
+  const char* name;
+  std::vector<OutputSize> outputs;
+  std::pair<int, int> bound;
+  int screenWidth;
+};
+void PrintTo(const ScreenCase& table, std::ostream* out) { *out << table.name; }
+
+class Screens : public testing::TestWithParam<ScreenCase> {};
+
+TEST_P(Screens, AreTheOutputsUprightOrAUsualScreen) {
+  const ScreenCase& screen = GetParam();
+  EXPECT_EQ(Bound(screen.outputs), screen.bound);
+  EXPECT_EQ(wayland::ScreenWidth(screen.outputs), screen.screenWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Screens,
+    testing::ValuesIn(std::vector<ScreenCase>{
+        {"NoOutput", {}, {1024, 768}, 1024},
+        {"EachDirectionsLargest", {Landscape, Portrait}, {1920, 1920}, 1920},
+        {"AQuarterTurnStandsUpright", {{3840, 2160, 1, true}}, {2160, 3840}, 2160},
+        {"TheLongestSideOfADisplay", {{16384, 2160, 1}}, {16384, 2160}, 16384},
+        {"ANoughtMode", {{0, 0, 2}}, {1024, 768}, 1024},
+        {"ANoughtSideTurned", {{0, 1080, 1, true}}, {1024, 768}, 1024},
+        {"ASideBeyondAnyDisplays", {{16385, 1080, 1}}, {1024, 768}, 1024},
+        {"TheLargestIntegers", {{INT_MAX, INT_MAX, 1}}, {1024, 768}, 1024},
+        {"NotBelievedBesideA4K", {{INT_MAX, INT_MAX, 1}, {3840, 2160, 1}}, {3840, 2160}, 1024},
+    }),
+    CaseName<ScreenCase>);
+
+// A configure far beyond the outputs: the buffers get no more than they
+// show in either direction, at the window's scale.
+struct BeyondCase {
+  const char* name;
+  int scale120;
+  bool throughViewport;
+  std::vector<OutputSize> outputs;
+  std::pair<int, int> pixels;
+  std::pair<int, int> view;  // the surface units they show in
+};
+void PrintTo(const BeyondCase& table, std::ostream* out) { *out << table.name; }
+
+class ConfiguredBeyond : public testing::TestWithParam<BeyondCase> {};
+
+TEST_P(ConfiguredBeyond, TheOutputsGetNoMoreThanTheyShow) {
+  const BeyondCase& beyond = GetParam();
+  WindowSizes sizes{.scale120 = beyond.scale120, .throughViewport = beyond.throughViewport};
+  const wayland::SurfaceSize size = wayland::ChosenSize(sizes, 20000, 20000);
+  sizes.surfaceWidth = size.width;
+  sizes.surfaceHeight = size.height;
+  wayland::UpdatePixels(sizes, wayland::BufferBound(beyond.outputs));
+  EXPECT_EQ(std::make_pair(sizes.width, sizes.height), beyond.pixels);
+  EXPECT_EQ(std::make_pair(sizes.viewWidth, sizes.viewHeight), beyond.view);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ConfiguredBeyond,
+    testing::ValuesIn(std::vector<BeyondCase>{
+        {"BesideA4K", 120, false, {{3840, 2160, 1}}, {3840, 2160}, {3840, 2160}},
+        {"AtTwiceItsScale", 240, false, {Doubled}, {2560, 1440}, {1280, 720}},
+        {"AtAFractionalScale", 180, true, {{3840, 2160, 1}}, {3840, 2160}, {2560, 1440}},
+        // Two buffers and the backing copy of 1024 x 768: 9 MiB.
+        {"ThatOfTheLargestIntegers", 120, false, {{INT_MAX, INT_MAX, 1}}, {1024, 768}, {1024, 768}},
+    }),
+    CaseName<BeyondCase>);
 
 struct SideCase {
   const char* name;
   int scale120;
   bool throughViewport;
   int units;
-  int largestSide;
+  int bound;
   int pixels;     // within the bound
   int viewUnits;  // the surface units they show in
 };
@@ -73,7 +150,7 @@ class Sides : public testing::TestWithParam<SideCase> {};
 TEST_P(Sides, AreBoundInPixels) {
   const SideCase& side = GetParam();
   const WindowSizes sizes{.scale120 = side.scale120, .throughViewport = side.throughViewport};
-  EXPECT_EQ(wayland::BoundedSide(sizes, side.units, side.largestSide),
+  EXPECT_EQ(wayland::BoundedSide(sizes, side.units, side.bound),
             std::make_pair(side.pixels, side.viewUnits));
 }
 
@@ -145,17 +222,80 @@ TEST(WaylandSizes, AConfigureKeepsTheSidesItLeavesToTheWindow) {
 }
 
 TEST(WaylandSizes, ANewScaleKeepsTheWindowsOwnPixelsAndTheCompositorsUnits) {
-  WindowSizes sizes{.surfaceWidth = 400, .surfaceHeight = 300, .ownHeight = false};
-  wayland::UpdatePixels(sizes, 4096);
-  const auto rescaling = wayland::NewScale(sizes, 240, 4096);
+  WindowSizes sizes{
+      .surfaceWidth = 400, .surfaceHeight = 300, .ownHeight = false, .keptWidth = 400};
+  constexpr wayland::PixelBound bound{4096, 4096};
+  wayland::UpdatePixels(sizes, bound);
+  const auto rescaling = wayland::NewScale(sizes, 240, bound);
   ASSERT_TRUE(rescaling);
   EXPECT_TRUE(rescaling->surfaceChanged);
   EXPECT_TRUE(rescaling->pixelsChanged);
   EXPECT_EQ(std::make_pair(sizes.surfaceWidth, sizes.surfaceHeight), std::make_pair(200, 300));
   EXPECT_EQ(std::make_pair(sizes.width, sizes.height), std::make_pair(400, 600));
-  EXPECT_FALSE(wayland::NewScale(sizes, 240, 4096));
-  ASSERT_TRUE(wayland::NewScale(sizes, 120 * 100, 4096));
+  EXPECT_FALSE(wayland::NewScale(sizes, 240, bound));
+  ASSERT_TRUE(wayland::NewScale(sizes, 120 * 100, bound));
   EXPECT_EQ(sizes.scale120, MaxScale120);
+}
+
+// A window that chose its size, over scales one after another: at each the
+// fewest whole units that show its pixels, so that it comes back to them.
+struct RescalesCase {
+  const char* name;
+  bool throughViewport;
+  std::pair<int, int> chosen;  // in pixels
+  std::vector<int> scales120;
+  std::vector<std::pair<int, int>> pixels;  // after each
+};
+void PrintTo(const RescalesCase& table, std::ostream* out) { *out << table.name; }
+
+class Rescales : public testing::TestWithParam<RescalesCase> {};
+
+TEST_P(Rescales, KeepTheSizeTheWindowChose) {
+  const RescalesCase& rescales = GetParam();
+  constexpr wayland::PixelBound bound{4096, 4096};
+  WindowSizes sizes{.throughViewport = rescales.throughViewport};
+  wayland::OpeningSize(sizes, rescales.chosen.first, rescales.chosen.second);
+  wayland::UpdatePixels(sizes, bound);
+  std::vector<std::pair<int, int>> pixels;
+  for (const int scale120 : rescales.scales120) {
+    wayland::NewScale(sizes, scale120, bound);
+    pixels.emplace_back(sizes.width, sizes.height);
+  }
+  EXPECT_EQ(pixels, rescales.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Rescales,
+                         testing::ValuesIn(std::vector<RescalesCase>{
+                             {"FractionalAndBack",
+                              true,
+                              {700, 350},
+                              {150, 180, 240, 120},
+                              {{700, 350}, {701, 351}, {700, 350}, {700, 350}}},
+                             {"ToAndFro",
+                              true,
+                              {700, 350},
+                              {180, 240, 180, 240},
+                              {{701, 351}, {700, 350}, {701, 351}, {700, 350}}},
+                             {"OddSidesAtIntegerScales",
+                              false,
+                              {351, 175},
+                              {240, 360, 120},
+                              {{352, 176}, {351, 177}, {351, 175}}},
+                         }),
+                         CaseName<RescalesCase>);
+
+TEST(WaylandSizes, ASideTheCompositorLeavesAgainKeepsThePixelsItHadThen) {
+  constexpr wayland::PixelBound bound{4096, 4096};
+  WindowSizes sizes{.scale120 = 180, .throughViewport = true};
+  wayland::OpeningSize(sizes, 700, 350);
+  for (const auto& [width, height] : {std::pair{900, 0}, std::pair{0, 0}}) {
+    const wayland::SurfaceSize size = wayland::ChosenSize(sizes, width, height);
+    sizes.surfaceWidth = size.width;
+    sizes.surfaceHeight = size.height;
+  }
+  wayland::UpdatePixels(sizes, bound);
+  wayland::NewScale(sizes, 120, bound);
+  EXPECT_EQ(std::make_pair(sizes.width, sizes.height), std::make_pair(1350, 350));
 }
 
 }  // namespace

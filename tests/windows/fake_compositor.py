@@ -88,10 +88,11 @@ class FakeCompositor:
     held for ever and every later one released as soon as it is committed,
     as a compositor that copies a buffer's pixels may, where by default a
     buffer is released when the next one is committed; holds: the releases
-    wait until the test lets them go (release_held)."""
+    wait until the test lets them go (release_held); mode: the output's
+    (width, height), told as is."""
 
     def __init__(self, offered=BASIC, first_configure=None, mapped=None, keep_first=False,
-                 answers=True, hangs_up=False, holds=False):
+                 answers=True, hangs_up=False, holds=False, mode=(1024, 768)):
         self.runtime_dir = private_runtime_dir()
         self.name = "wayland-fake"
         self.offered = offered
@@ -101,6 +102,8 @@ class FakeCompositor:
         self.answers = answers  # to a round trip
         self.hangs_up = hangs_up
         self.holds = holds
+        self.mode = mode
+        self.output = None  # bound, where offered
         self.held = []  # the buffers whose releases wait
         self.calls = queue.SimpleQueue()  # for the compositor's thread
         self.serial = 0
@@ -283,7 +286,8 @@ class FakeCompositor:
         if interface == "wl_output":
             self.output = new_id
             self.send(new_id, 0, *[("i", 0)] * 5, ("s", "fake"), ("s", "fake"), ("i", 0))
-            self.send(new_id, 1, ("u", 3), ("i", 1024), ("i", 768), ("i", 60000))
+            self.send(new_id, 1, ("u", 3), ("i", self.mode[0]), ("i", self.mode[1]),
+                      ("i", 60000))
             self.send(new_id, 3, ("i", self.scale))
             self.send(new_id, 2)
         elif interface == "xdg_wm_base":
@@ -326,7 +330,8 @@ class FakeCompositor:
             if not window.mapped:
                 window.mapped = True
                 self.mapped(self, window)
-                self.send(surface, 0, ("o", self.output))  # enter: on the output now
+                if self.output:
+                    self.send(surface, 0, ("o", self.output))  # enter: on the output now
         for callback in window.frames:
             self.send(callback, 0, ("u", int(time.monotonic() * 1000) & 0xffffffff))
             self.send(1, 1, ("u", callback))

@@ -162,6 +162,12 @@ def thread_count(pid):
         return next(int(line.split()[1]) for line in status if line.startswith("Threads:"))
 
 
+def memory_kb(pid, field):
+    """A figure of /proc/PID/status in kB: VmRSS, VmHWM (the peak)."""
+    with open(f"/proc/{pid}/status") as status:
+        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
+
+
 def wait_until_quiet(pid, quiet=0.5, timeout=5.0):
     """Waits until the process has not woken for `quiet` seconds (it waits
     for events by then), or has ended, or the timeout has passed; whether it

@@ -10,7 +10,7 @@ import time
 import desktops
 import programs
 from plot_model import scanned_model, series_model
-from programs import (CLOSING_LINE, ProgramTest, histogram_expected, series_expected,
+from programs import (CLOSING_LINE, ProgramTest, histogram_expected, memory_kb, series_expected,
                       wait_until_quiet)
 
 ROW = desktops.ROWS["sway"]
@@ -110,16 +110,11 @@ class OnSway(ProgramTest):
         before = memory_kb(program.process.pid, "VmRSS")
         self.sway(f'[title="{desktops.TITLE}"] resize set 20000 20000')
         wait_until_quiet(program.process.pid)
-        # Two buffers and the backing copy of 1024 x 1024 at most, 12 MiB:
+        # Two buffers and the backing copy of 1024 x 768 at most, 9 MiB:
         # far below the 4.5 GiB that 20000 x 20000 would take.
         self.assertLess(memory_kb(program.process.pid, "VmHWM") - before, 64 * 1024,
                         "kB more at the peak")
         self.assertIsNone(program.process.poll())
-
-
-def memory_kb(pid, field):
-    with open(f"/proc/{pid}/status") as status:
-        return next(int(line.split()[1]) for line in status if line.startswith(field + ":"))
 
 
 def wait_for_no_window(test):

@@ -14,7 +14,8 @@ import programs
 from desktops import base_environment
 from fake_compositor import BASIC, FakeCompositor
 from plot_model import series_model
-from programs import CLOSING_LINE, ProgramTest, series_expected, wait_until_quiet
+from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, memory_kb, series_expected,
+                      wait_until_quiet)
 
 WAYLAND = "il desktop Wayland indicato da WAYLAND_DISPLAY"
 NO_PLUGIN = ("attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
@@ -103,6 +104,18 @@ class AgainstAFakeCompositor(ProgramTest):
         self.assertEqual((code, errors), (1, "impossibile continuare: manca la memoria per il "
                                              "disegno della finestra\n"))
 
+    def test_a_protocol_error_ends_the_run_with_one_line(self):
+        # The kit's line only: libwayland's own words about the error are
+        # not written.
+        fake = self.fake()
+        program = self.series(fake)
+        expected, _ = series_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        wait_until_quiet(program.process.pid)
+        fake.later(lambda fake: fake.send(1, 0, ("o", fake.window().surface), ("u", 2),
+                                          ("s", "a fault of the test's")))
+        self.assertEqual(program.finish(), (1, expected, LOST_LINES["Wayland"]))
+
     def test_a_close_while_the_window_opens_ends_the_run(self):
         def configure_and_close(fake, window):
             fake.configure(window)
@@ -115,10 +128,10 @@ class AgainstAFakeCompositor(ProgramTest):
     def test_the_plot_is_laid_out_in_the_size_configured_before_the_window_shows(self):
         # (width, height) configured once the window has its first buffer,
         # and the drawing area it must have then: a side of 0 is the
-        # window's own; no side is longer than the output's longer one
-        # (1024 x 768: 1024, as a quarter turn would make it upright).
+        # window's own; none is longer than the output's in its direction
+        # (1024 x 768).
         cases = (((900, 0), (900, 350)), ((0, 500), (700, 500)), ((800, 400), (800, 400)),
-                 ((2**31 - 1, 2**31 - 1), (1024, 1024)), ((-5, 40000), (700, 1024)))
+                 ((2**31 - 1, 2**31 - 1), (1024, 768)), ((-5, 40000), (700, 768)))
         for offered, area in cases:
             with self.subTest(offered=offered):
                 fake = self.fake(mapped=lambda fake, window: fake.configure(window, *offered))
@@ -129,13 +142,34 @@ class AgainstAFakeCompositor(ProgramTest):
                 self.assertEqual(fake.acks, fake.sent, "every configure acknowledged")
                 program.kill()
 
+    def test_an_output_not_believed_or_none_is_taken_for_a_usual_screen(self):
+        # A mode of 0 pixels or beyond any display's, or no output at all:
+        # 1024 x 768, 35 pixels a centimetre (the plot's 700 x 350 at the
+        # start), and no buffer larger than that, under 64 MiB all told
+        # (some 12), whatever the compositor configures.
+        for outputs in (dict(mode=(0, 0)), dict(mode=(2**31 - 1, 2**31 - 1)),
+                        dict(offered=[name for name in BASIC if name != "wl_output"])):
+            with self.subTest(**outputs):
+                fake = self.fake(mapped=lambda fake, window: fake.configure(window, 2**31 - 1,
+                                                                            2**31 - 1),
+                                 **outputs)
+                program = self.series(fake)
+                program.read_until(CLOSING_LINE)
+                wait_until_quiet(program.process.pid)
+                self.assertEqual(fake.commits[0][:2], (700, 350))
+                self.assertEqual(fake.commits[-1][:2], (1024, 768))
+                self.assertLess(memory_kb(program.process.pid, "VmHWM"), 64 * 1024,
+                                "kB at the peak")
+                program.kill()
+
     def test_a_fractional_scale_is_drawn_in_the_outputs_own_pixels(self):
         # The scale the compositor prefers, in 120ths, before the first
         # configure and once the window shows: the buffer in pixels at that
         # scale, the viewport the surface's size; a size of the window's own
-        # keeps its pixels (700 x 350 asked, to within the rounding).
+        # keeps its pixels (700 x 350 asked, to within the rounding at 1.5,
+        # exactly where the units can show them).
         cases = ((180, None, (701, 351, 1, (467, 234))), (120, 180, (701, 351, 1, (467, 234))),
-                 (180, 240, (702, 352, 1, (351, 176))))
+                 (180, 240, (700, 350, 1, (350, 175))))
         for first, later, committed in cases:
             with self.subTest(first=first, later=later):
                 def configure(fake, window):
@@ -151,6 +185,22 @@ class AgainstAFakeCompositor(ProgramTest):
                 wait_until_quiet(program.process.pid)
                 self.assertEqual(fake.commits[-1], committed)
                 program.kill()
+
+    def test_a_window_that_chose_its_size_keeps_it_over_scales(self):
+        # 1, 1.25, 1.5, 2 and 1 again, each once the last has shown.
+        fake = self.fake(offered=(*BASIC, "wp_viewporter", "wp_fractional_scale_manager_v1"))
+        program = self.series(fake)
+        program.read_until(CLOSING_LINE)
+        wait_until_quiet(program.process.pid)
+        shown = [fake.commits[-1]]
+        for scale120 in (150, 180, 240, 120):
+            fake.later(lambda fake, scale120=scale120: fake.prefer_scale(fake.window(), scale120))
+            wait_until_quiet(program.process.pid)
+            shown.append(fake.commits[-1])
+        self.assertEqual(shown, [(700, 350, 1, (700, 350)), (700, 350, 1, (560, 280)),
+                                 (701, 351, 1, (467, 234)), (700, 350, 1, (350, 175)),
+                                 (700, 350, 1, (700, 350))])
+        program.kill()
 
     def test_a_release_shows_what_waited_for_it(self):
         # Both buffers held (the opening's and the plot's), a new fractional
