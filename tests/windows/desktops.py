@@ -232,18 +232,42 @@ class PrivateXServer:
     every user's clients if asked; stop() ends it as a shutdown does, kill()
     as a crash does."""
 
+    FIRST_NUMBER = 100
+
     def __init__(self, depth=24, width=1024, height=768, visual_class=None, any_user=False):
         require("Xvfb")
-        reader, writer = os.pipe()
         visual = [] if visual_class is None else ["-cc", str(visual_class)]
         access = ["-ac"] if any_user else []
+        arguments = ["-screen", "0", f"{width}x{height}x{depth}", *visual, *access,
+                     "-nolisten", "tcp", "-noreset"]
+        # The numbers from FIRST_NUMBER up, so that the low ones stay free for
+        # the Xwayland of the compositors under test, which look for a free
+        # number among the first few dozen only (cage among 33) and end if
+        # they find none. A number another server took meanwhile ends this
+        # Xvfb at once, and the next number is tried.
+        deadline = time.monotonic() + 20
+        number = None
+        for candidate in range(self.FIRST_NUMBER, self.FIRST_NUMBER + 1000):
+            if os.path.exists(f"/tmp/.X{candidate}-lock"):
+                continue
+            number = self._start(candidate, arguments, deadline)
+            if number is not None or time.monotonic() >= deadline:
+                break
+        if number is None:
+            raise AssertionError("Xvfb did not start")
+        self.number = number
+        self.name = f":{self.number}"
+
+    def _start(self, candidate, arguments, deadline):
+        """Starts Xvfb as display number candidate; its number once it
+        serves, or None if it ended (the number was taken) or the deadline
+        passed."""
+        reader, writer = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x{depth}",
-             *visual, *access, "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", f":{candidate}", "-displayfd", str(writer), *arguments],
             pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""
-        deadline = time.monotonic() + 20
         while not number.endswith(b"\n"):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([reader], [], [], left)[0]:
@@ -253,11 +277,10 @@ class PrivateXServer:
                 break
             number += chunk
         os.close(reader)
-        if not number.endswith(b"\n"):
-            self.kill()
-            raise AssertionError("Xvfb did not start")
-        self.number = int(number)
-        self.name = f":{self.number}"
+        if number.endswith(b"\n"):
+            return int(number)
+        self._end(signal.SIGKILL)
+        return None
 
     def env(self, **extra):
         """The environment of a program on this screen."""
