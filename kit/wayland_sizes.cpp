@@ -8,9 +8,24 @@
 
 namespace wayland {
 
+namespace {
+
+bool Believed(int side) { return side > 0 && side <= LongestDisplaySide; }
+
+// An output's size in surface units: as the compositor tells it where its
+// mode is believed, else its pixels over its integer scale, rounded up.
+std::pair<int, int> OutputUnits(const OutputSize& output, const OutputSize& upright) {
+  if (Believed(output.width) && Believed(output.height) && Believed(output.unitsWidth) &&
+      Believed(output.unitsHeight))
+    return {output.unitsWidth, output.unitsHeight};
+  const int scale = std::max(1, output.scale);
+  return {(upright.width + scale - 1) / scale, (upright.height + scale - 1) / scale};
+}
+
+}  // namespace
+
 OutputSize UprightSize(const OutputSize& output) {
-  const auto believed = [](int side) { return side > 0 && side <= LongestDisplaySide; };
-  OutputSize upright = believed(output.width) && believed(output.height) ? output : UsualScreen;
+  OutputSize upright = Believed(output.width) && Believed(output.height) ? output : UsualScreen;
   if (upright.quarterTurn) std::swap(upright.width, upright.height);
   upright.scale = output.scale;
   upright.quarterTurn = false;
@@ -22,13 +37,23 @@ int ScreenWidth(std::span<const OutputSize> outputs) {
 }
 
 PixelBound BufferBound(std::span<const OutputSize> outputs) {
-  if (outputs.empty()) return {UsualScreen.width, UsualScreen.height};
+  if (outputs.empty()) return BufferBound(std::span(&UsualScreen, 1));
   PixelBound bound{0, 0};
   for (const OutputSize& output : outputs) {
     const OutputSize upright = UprightSize(output);
-    bound = {std::max(bound.width, upright.width), std::max(bound.height, upright.height)};
+    const auto [unitsWidth, unitsHeight] = OutputUnits(output, upright);
+    bound = {std::max(bound.width, upright.width), std::max(bound.height, upright.height),
+             std::max(bound.unitsWidth, unitsWidth), std::max(bound.unitsHeight, unitsHeight)};
   }
   return bound;
+}
+
+PixelBound PixelsAtScale(const PixelBound& bound, int scale120) {
+  const auto side = [scale120](int pixels, int units) {
+    return std::min(std::max(pixels, PixelsOfUnits(units, scale120)), MaxWindowPixels);
+  };
+  return {side(bound.width, bound.unitsWidth), side(bound.height, bound.unitsHeight),
+          bound.unitsWidth, bound.unitsHeight};
 }
 
 // With a viewport the buffer is any number of pixels; else its sides are
@@ -60,6 +85,7 @@ void OpeningSize(WindowSizes& sizes, int width, int height) {
 }
 
 bool UpdatePixels(WindowSizes& sizes, PixelBound bound) {
+  bound = PixelsAtScale(bound, sizes.scale120);
   const auto [width, viewWidth] = BoundedSide(sizes, sizes.surfaceWidth, bound.width);
   const auto [height, viewHeight] = BoundedSide(sizes, sizes.surfaceHeight, bound.height);
   const bool changed = width != sizes.width || height != sizes.height;
