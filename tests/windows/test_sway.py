@@ -92,7 +92,7 @@ class OnSway(ProgramTest):
                   for side, origin in ((left, rect["x"]), (top, rect["y"]))]
         end = [math.floor((side - origin) * scale) - 1
                for side, origin in ((right, rect["x"]), (bottom, rect["y"]))]
-        return picture.crop(end[0] - corner[0], end[1] - corner[1], *corner)
+        return picture.crop(max(0, end[0] - corner[0]), max(0, end[1] - corner[1]), *corner)
 
     def test_at_a_scale_of_1_5_told_as_2_the_window_fills_its_tile_drawn_at_2x(self):
         # sway shows it scaled down by 3/4, in the plot's colours and their
@@ -124,6 +124,8 @@ class OnSway(ProgramTest):
 
     def test_a_floating_window_across_outputs_of_scales_1_and_2_keeps_its_size(self):
         self.sway("create_output")
+        # Placed side by side by hand: sway would put the first one beyond.
+        self.sway("output", "HEADLESS-1", "position", "0", "0")
         self.sway("output", "HEADLESS-2", "mode", "1024x768", "scale", "2", "position", "1024",
                   "0")
         self.sway('for_window [title="Plot Dati"] floating enable')
@@ -142,15 +144,15 @@ class OnSway(ProgramTest):
             if buffer != (1400, 700, 2):
                 failures["buffer"] = buffer
             for name, output in outputs.items():
-                wrong = off_colour(self.shown_part(output, window.area))
-                if wrong:
-                    failures[f"off-colour pixels on {name}"] = wrong
+                shown = self.shown_part(output, window.area)
+                if shown.width < 200:  # well across both
+                    failures[f"pixels wide on {name}"] = shown.width
+                elif off_colour(shown):
+                    failures[f"off-colour pixels on {name}"] = off_colour(shown)
             return failures
 
         window, _, failures = self.settled(program, log, check)
-        self.assertEqual(failures, {})
-        x, _, width, _ = window.area
-        self.assertTrue(x < 1024 - 100 and x + width > 1024 + 100, f"not across both: {x}")
+        self.assertEqual(failures, {}, f"at {window.area[:2]}")
 
     def test_a_program_started_while_another_opens_or_closes_fills_its_tile(self):
         _, points = series_expected(3.7)
