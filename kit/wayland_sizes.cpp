@@ -13,13 +13,17 @@ namespace {
 bool Believed(int side) { return side > 0 && side <= LongestDisplaySide; }
 
 // An output's size in surface units: as the compositor tells it where its
-// mode is believed, else its pixels over its integer scale, rounded up.
+// mode is believed, else its pixels over its integer scale, rounded up. An
+// integer scale told for a fractional one of 0.5 or more is less than twice
+// that: the units told are taken for no more than twice the pixels over it.
 std::pair<int, int> OutputUnits(const OutputSize& output, const OutputSize& upright) {
+  const int scale = std::max(1, output.scale);
+  const auto over = [scale](int pixels) { return (pixels + scale - 1) / scale; };
   if (Believed(output.width) && Believed(output.height) && Believed(output.unitsWidth) &&
       Believed(output.unitsHeight))
-    return {output.unitsWidth, output.unitsHeight};
-  const int scale = std::max(1, output.scale);
-  return {(upright.width + scale - 1) / scale, (upright.height + scale - 1) / scale};
+    return {std::min(output.unitsWidth, over(2 * upright.width)),
+            std::min(output.unitsHeight, over(2 * upright.height))};
+  return {over(upright.width), over(upright.height)};
 }
 
 }  // namespace

@@ -143,13 +143,21 @@ INSTANTIATE_TEST_SUITE_P(
          {{3840, 2160, 2, false, 2560, 1440}},
          {5120, 2880},
          {2560, 1440}},
-        // ... and one whose units are far too many, from beside a 4K.
+        // ... one that tells more units than any display has, taken for its
+        // pixels over its scale ...
         {"WithUnitsNotBelieved",
          240,
          false,
          {{1920, 1080, 2, false, 20000, 20000}},
          {1920, 1080},
          {960, 540}},
+        // ... or more than twice those, taken for twice.
+        {"WithUnitsBeyondTwiceThePixels",
+         240,
+         false,
+         {{1920, 1080, 2, false, 5000, 5000}},
+         {3840, 2160},
+         {1920, 1080}},
         // Two buffers and the backing copy of 1024 x 768: 9 MiB.
         {"ThatOfTheLargestIntegers", 120, false, {{INT_MAX, INT_MAX, 1}}, {1024, 768}, {1024, 768}},
     }),
