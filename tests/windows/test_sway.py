@@ -14,7 +14,7 @@ import time
 
 import desktops
 import programs
-from plot_model import BLACK, RED, WHITE, scanned_model, series_model
+from plot_model import WHITE, scanned_model, series_model
 from programs import (CLOSING_LINE, ProgramTest, histogram_expected, memory_kb, series_expected,
                       wait_until_quiet)
 
@@ -80,9 +80,10 @@ class OnSway(ProgramTest):
         PNG); those on its edges, which sway may blend with what is beside
         at a fractional scale, left out."""
         shot = self.desktop._run(["grim", "-t", "ppm", "-o", output["name"], "-"])
-        header = shot.split(maxsplit=4)  # P6, width, height, 255, the pixels
-        picture = desktops.xscreen.Picture(int(header[1]), int(header[2]), header[4], 3,
-                                           (0xFF, 0xFF00, 0xFF0000))
+        # P6, width, height, 255, one white space, the pixels.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", shot)
+        picture = desktops.xscreen.Picture(int(header[1]), int(header[2]), shot[header.end():],
+                                           3, (0xFF, 0xFF00, 0xFF0000))
         rect, scale = output["rect"], output["scale"]
         x, y, width, height = area
         left, top = max(x, rect["x"]), max(y, rect["y"])
@@ -229,7 +230,7 @@ class OnSway(ProgramTest):
 
 
 def last_buffer(log):
-    """(width, height, scale) of the last buffer the program made, and the
+    """(width, height, scale): the last buffer the program made and the
     surface's last buffer scale, as libwayland logged its requests."""
     with open(log, errors="replace") as text:
         requests = text.read()
