@@ -598,7 +598,8 @@ class Wlroots(Desktop):
 
 class Stacking(Wlroots):
     """labwc or wayfire, the Raspberry Pi's compositors (labwc, before it
-    wayfire), on wlroots' headless backend as an unprivileged user, on a
+    wayfire), on wlroots' headless backend (labwc drawing with pixman,
+    wayfire with OpenGL) as an unprivileged user, on a
     configuration of the tests' own: title bars drawn by the compositor,
     no Xwayland for wayfire (labwc starts its own only when an X client
     comes). grim reads the screen, whose size is its output's (labwc's
@@ -617,8 +618,8 @@ class Stacking(Wlroots):
     def __init__(self, compositor):
         require(compositor, "grim")
         if compositor == "wayfire" and not glob.glob("/dev/dri/renderD*"):
-            raise DesktopUnavailable("wayfire needs a GPU's DRM render node (/dev/dri/renderD*) "
-                                     "even where it draws with pixman, and there is none here")
+            raise DesktopUnavailable("wayfire draws with OpenGL only, which needs a GPU's DRM "
+                                     "render node (/dev/dri/renderD*): there is none here")
         self.compositor = compositor
         self.x_server = self.screen = self.toplevels = self.process = None
         self._run_as_unprivileged_user()
@@ -630,7 +631,9 @@ class Stacking(Wlroots):
         command = {"labwc": ["labwc", "-C", self.runtime_dir],
                    "wayfire": ["wayfire", "-c", config]}[compositor]
         env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
-                   WLR_BACKENDS="headless", WLR_RENDERER="pixman", WLR_LIBINPUT_NO_DEVICES="1")
+                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
+        if compositor == "labwc":
+            env["WLR_RENDERER"] = "pixman"
         try:
             self.process = subprocess.Popen(command, env=env, stdout=self.log,
                                             stderr=subprocess.STDOUT, start_new_session=True,
