@@ -665,6 +665,10 @@ class Stacking(Wlroots):
     def stop(self):
         if self.toplevels:
             self.toplevels.close_connection()
+        if self.process:
+            # Ended as a shutdown does, labwc takes away the X display
+            # sockets and lock files it holds in /tmp for Xwayland.
+            end_process(self.process, signal.SIGTERM, group=True)
         super().stop()
 
 
