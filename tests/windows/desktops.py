@@ -599,13 +599,12 @@ class Wlroots(Desktop):
 class Stacking(Wlroots):
     """labwc or wayfire, the Raspberry Pi's compositors (labwc, before it
     wayfire), on wlroots' headless backend (labwc drawing with pixman,
-    wayfire with OpenGL) as an unprivileged user, on a
-    configuration of the tests' own: title bars drawn by the compositor,
-    no Xwayland for wayfire (labwc starts its own only when an X client
-    comes). grim reads the screen, whose size is its output's (labwc's
-    headless output has the backend's own size); the windows are listed
-    and closed through wlr-foreign-toplevel-management, as a taskbar
-    does."""
+    wayfire with OpenGL) as an unprivileged user, on a configuration of
+    the tests' own: title bars drawn by the compositor, no Xwayland for
+    wayfire (labwc starts its own only when an X client comes). grim
+    reads the screen, whose size is its output's (labwc's headless output
+    has the backend's own size); the windows are listed and closed through
+    wlr-foreign-toplevel-management, as a taskbar does."""
 
     CONFIGS = {
         "labwc": ("rc.xml", '<?xml version="1.0"?>\n<labwc_config>\n'
