@@ -8,6 +8,7 @@ skipped with that reason. test_desktops.py runs the checks over the rows,
 test_idle.py measures every row's idle program at once."""
 
 import dataclasses
+import glob
 import json
 import re
 import os
@@ -22,6 +23,7 @@ import unittest
 from typing import Callable, Optional, Union
 
 import dbus_session
+import toplevels
 import xscreen
 from plot_model import WHITE, area_cm, pixels
 from programs import BIN, PROGRAM_NAMES
@@ -498,17 +500,7 @@ class Wlroots(Desktop):
         require(compositor, *(["grim", "swaymsg"] if sway else []))
         self.compositor = compositor
         self.x_server = self.screen = None
-        self.user = unprivileged_user()
-        self.runtime_dir = private_runtime_dir(self.user)
-        if not reachable_by(os.path.join(self.bin_dir, "vorlant-series"), self.user[0]):
-            # The build is out of that user's reach (a folder of root's):
-            # the programs run from copies in the runtime folder.
-            copies = os.path.join(self.runtime_dir, "bin")
-            os.mkdir(copies)
-            for name in PROGRAM_NAMES:
-                copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
-            os.chown(copies, *self.user)
-            self.bin_dir = copies
+        self._run_as_unprivileged_user()
         self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
         env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
                    WLR_RENDERER="pixman")
@@ -544,6 +536,20 @@ class Wlroots(Desktop):
             self.stop()
             raise
         self.socket = self._socket()
+
+    def _run_as_unprivileged_user(self):
+        """A runtime folder of that user's, and the programs within reach."""
+        self.user = unprivileged_user()
+        self.runtime_dir = private_runtime_dir(self.user)
+        if not reachable_by(os.path.join(self.bin_dir, "vorlant-series"), self.user[0]):
+            # The build is out of that user's reach (a folder of root's):
+            # the programs run from copies in the runtime folder.
+            copies = os.path.join(self.runtime_dir, "bin")
+            os.mkdir(copies)
+            for name in PROGRAM_NAMES:
+                copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
+            os.chown(copies, *self.user)
+            self.bin_dir = copies
 
     def _entries(self):
         try:
@@ -611,6 +617,81 @@ class Wlroots(Desktop):
         if self.x_server:
             self.x_server.kill()
         self._remove_runtime_dir()
+
+
+class Stacking(Wlroots):
+    """labwc or wayfire, the Raspberry Pi's compositors (labwc, before it
+    wayfire), on wlroots' headless backend (labwc drawing with pixman,
+    wayfire with OpenGL) as an unprivileged user, on a configuration of
+    the tests' own: title bars drawn by the compositor, no Xwayland for
+    wayfire (labwc starts its own only when an X client comes). grim
+    reads the screen, whose size is its output's (labwc's headless output
+    has the backend's own size); the windows are listed and closed through
+    wlr-foreign-toplevel-management, as a taskbar does."""
+
+    CONFIGS = {
+        "labwc": ("rc.xml", '<?xml version="1.0"?>\n<labwc_config>\n'
+                  "  <core><decoration>server</decoration></core>\n</labwc_config>\n"),
+        "wayfire": ("wayfire.ini", "[core]\nplugins = decoration\nxwayland = false\n"
+                    "preferred_decoration_mode = server\n\n"
+                    "[output:HEADLESS-1]\nmode = 1024x768@60000\n"),
+    }
+
+    def __init__(self, compositor):
+        require(compositor, "grim")
+        if compositor == "wayfire" and not glob.glob("/dev/dri/renderD*"):
+            raise DesktopUnavailable("wayfire draws with OpenGL only, which needs a GPU's DRM "
+                                     "render node (/dev/dri/renderD*): there is none here")
+        self.compositor = compositor
+        self.x_server = self.screen = self.toplevels = self.process = None
+        self._run_as_unprivileged_user()
+        self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
+        name, text = self.CONFIGS[compositor]
+        config = os.path.join(self.runtime_dir, name)
+        with open(config, "w") as file:
+            file.write(text)
+        command = {"labwc": ["labwc", "-C", self.runtime_dir],
+                   "wayfire": ["wayfire", "-c", config]}[compositor]
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
+        if compositor == "labwc":
+            env["WLR_RENDERER"] = "pixman"
+        try:
+            self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                            stderr=subprocess.STDOUT, start_new_session=True,
+                                            **self.run_options())
+            wait_for(lambda: self._socket() is not None, f"{compositor}'s socket", [self.process],
+                     self.log)
+            self.socket = self._socket()
+            wait_for(self._screen_shown, f"{compositor}'s screen", [self.process], self.log)
+            self.toplevels = toplevels.Toplevels(os.path.join(self.runtime_dir, self.socket))
+        except BaseException:
+            self.stop()
+            raise
+
+    def _screen_shown(self):
+        """Whether grim reads the output; its size is then the screen's."""
+        try:
+            picture = self.grab()
+        except subprocess.CalledProcessError:
+            return False
+        self.width, self.height = picture.width, picture.height
+        return True
+
+    def windows(self, title):
+        return [Window(None, handle) for handle in self.toplevels.titled(title)]
+
+    def close(self, window):
+        self.toplevels.close(window.key)
+
+    def stop(self):
+        if self.toplevels:
+            self.toplevels.close_connection()
+        if self.process:
+            # Ended as a shutdown does, labwc takes away the X display
+            # sockets and lock files it holds in /tmp for Xwayland.
+            end_process(self.process, signal.SIGTERM, group=True)
+        super().stop()
 
 
 class SessionBus:
@@ -1179,6 +1260,10 @@ KWIN_OFFERS = dict(
     windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
     close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
     lose="kwin is killed", decorations=SERVER_SIDE)
+# What labwc and wayfire offer a taskbar, and the tests.
+STACKING_WINDOWS = ("wlr-foreign-toplevel-management (the titles; the places from the screen's "
+                    "pixels)")
+STACKING_CLOSE = "wlr-foreign-toplevel-management's close, as a taskbar's close does"
 
 DESKTOPS = [
     Row("openbox", "Xvfb 1024x768x24 with openbox",
@@ -1238,6 +1323,14 @@ DESKTOPS = [
         lambda: Wlroots("sway"), WAYLAND, TILE, pixels="grim",
         windows="swaymsg -t get_tree", close="swaymsg '[con_id=N] kill'",
         lose="sway is killed", decorations=SERVER_SIDE),
+    Row("labwc", "labwc on headless wlroots (its output 1280x720), as an unprivileged user",
+        lambda: Stacking("labwc"),
+        WAYLAND, ASKED_SIZE, pixels="grim", windows=STACKING_WINDOWS, close=STACKING_CLOSE,
+        lose="labwc is killed", decorations=SERVER_SIDE),
+    Row("wayfire", "wayfire on headless wlroots, 1024x768, as an unprivileged user",
+        lambda: Stacking("wayfire"), WAYLAND, ASKED_SIZE, pixels="grim",
+        windows=STACKING_WINDOWS, close=STACKING_CLOSE, lose="wayfire is killed",
+        decorations=SERVER_SIDE),
     Row("cage", "cage -- sleep infinity on wlroots' X11 backend inside an Xvfb 1024x768x24 -ac, "
         "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT,
         pixels="the Xvfb cage shows its screen in",
