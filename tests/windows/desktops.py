@@ -9,6 +9,7 @@ test_idle.py measures every row's idle program at once."""
 
 import dataclasses
 import json
+import math
 import re
 import os
 import select
@@ -77,7 +78,7 @@ class Row:
     lose: str  # what ends the screen under the program
     decorations: str
     lost_runs: int = 2  # per program, alternately killed and shut down
-    scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
+    scale: float = 1  # the output's scale: the programs draw in its own pixels all the same
     refusal: Optional[str] = None  # the programs refuse this screen, saying this
     titles: Union[str, Missing] = "listed with the windows"
 
@@ -822,14 +823,17 @@ class KWin(SessionBusCompositor):
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
     a container refuses; a plain copy of it runs. With Xwayland if asked,
-    on a display of kwin's choice."""
+    on a display of kwin's choice. Its output has a mode of width x height
+    pixels at the scale given: kwin is told the size in units, and reads
+    and lists in the output's own pixels."""
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
     SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
-    def __init__(self, xwayland=False):
+    def __init__(self, xwayland=False, scale=1, width=1024, height=768):
         require("kwin_wayland", *(["Xwayland"] if xwayland else []))
+        self.scale, self.width, self.height = scale, width, height
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
@@ -837,8 +841,9 @@ class KWin(SessionBusCompositor):
         extra = ["--xwayland", self._telling_xwayland_display()] if xwayland else []
         self.start_on_session_bus(
             "kwin",
-            [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
-             "--height", str(self.height), "--no-lockscreen", *extra],
+            [binary, "--virtual", "--socket", self.socket, "--width", str(round(width / scale)),
+             "--height", str(round(height / scale)), "--scale", str(scale), "--no-lockscreen",
+             *extra],
             # ScreenShot2 serves only programs a desktop file names, unless told
             {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             self._ready, "kwin's scripting and compositing on D-Bus")
@@ -913,9 +918,9 @@ class KWin(SessionBusCompositor):
         return self.screenshots_missing if offer == "pixels" else None
 
     def grab(self):
-        """The screen as kwin's ScreenShot2 hands it over: the raw rows of a
-        QImage, written into a pipe while the call answers with their
-        layout."""
+        """The screen as kwin's ScreenShot2 hands it over, in the output's
+        own pixels: the raw rows of a QImage, written into a pipe while the
+        call answers with their layout."""
         reader, writer = os.pipe()
         data = []
         drain = threading.Thread(target=lambda: data.append(read_to_end(reader)))
@@ -923,7 +928,7 @@ class KWin(SessionBusCompositor):
         try:
             [results] = self.connection.call(self.SERVICE, self.SCREENSHOTS,
                                              "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
-                                             "a{sv}h", {}, writer)
+                                             "a{sv}h", {"native-resolution": True}, writer)
         finally:
             os.close(writer)
             drain.join()
@@ -935,28 +940,40 @@ class KWin(SessionBusCompositor):
         rows = b"".join(data[0][y * stride:y * stride + width * 4] for y in range(height))
         return xscreen.Picture(width, height, rows)
 
+    def _pixel(self, units):
+        """Units on the output's pixels, halves rounded up, as kwin rounds."""
+        return math.floor(units * self.scale + 0.5)
+
     def windows(self, title):
         """Normal windows with that title, newest first, with their drawing
         areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
-        only the surface's bufferGeometry); kwin adds " <2>" and so on to
-        the titles of the second and later of a name."""
+        only the surface's bufferGeometry), in the output's pixels: kwin
+        puts the frame and the drawing area within it each on the nearest
+        pixel, so at a fractional scale the area may lie a pixel off its
+        place in units times the scale; kwin adds " <2>" and so on to the
+        titles of the second and later of a name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
             "    var c = clients[i], area = c.clientGeometry || c.bufferGeometry;\n"
+            "    var frame = c.frameGeometry;\n"
             "    if (c.normalWindow)\n"
-            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + area.x + '
-            '" " + area.y + " " + area.width + " " + area.height + " " + c.caption);\n'
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + frame.x + '
+            '" " + frame.y + " " + area.x + " " + area.y + " " + area.width + " " + area.height +'
+            ' " " + c.caption);\n'
             "}")
         found = []
         for line in lines:
             _, kind, *rest = line.split(" ", 2)
             if kind != "window":
                 continue
-            key, *area, caption = rest[0].split(" ", 5)
+            key, *units, caption = rest[0].split(" ", 7)
             if re.sub(r" <\d+>$", "", caption) == title:
-                found.append(Window(tuple(round(float(n)) for n in area), key))
+                frame_x, frame_y, x, y, width, height = map(float, units)
+                found.append(Window((self._pixel(frame_x) + self._pixel(x - frame_x),
+                                     self._pixel(frame_y) + self._pixel(y - frame_y),
+                                     self._pixel(width), self._pixel(height)), key))
         return found[::-1]  # kwin lists them in the order they came
 
     def close(self, window):
@@ -1250,6 +1267,10 @@ DESKTOPS = [
     Row("kwin-xwayland", "kwin_wayland --virtual 1024x768 --xwayland (a plain copy of the "
         "binary) on a D-Bus session bus of its own, both named", lambda: KWin(xwayland=True),
         BOTH, ASKED_SIZE, **KWIN_OFFERS),
+    *(Row(f"kwin-xwayland-{scale:g}", f"kwin_wayland --virtual --scale {scale:g} --xwayland, its "
+          "output 1920x1080 pixels (a plain copy of the binary) on a D-Bus session bus of its "
+          "own, both named", lambda scale=scale: KWin(True, scale, 1920, 1080), BOTH, ASKED_SIZE,
+          scale=scale, **KWIN_OFFERS) for scale in (1.25, 1.5, 2)),
     Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
         NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
