@@ -695,7 +695,9 @@ class Mutter(SessionBusCompositor):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
     its RemoteDesktop interface presses keys, and its ScreenCast interface
     shows the screen as a PipeWire stream (on a PipeWire and WirePlumber of
-    the desktop's own), of which gst-launch-1.0 takes a frame at a time."""
+    the desktop's own), of which gst-launch-1.0 takes a frame at a time.
+    Its monitor has a mode of width x height pixels, at the whole scale
+    given: the desktop's scaling factor, in a settings file of its own."""
 
     socket = "vorlant-mutter"
     DESTINATION = "org.gnome.Mutter.RemoteDesktop"
@@ -703,16 +705,23 @@ class Mutter(SessionBusCompositor):
     SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
     CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
-    def __init__(self, xwayland=False):
+    def __init__(self, xwayland=False, scale=1, width=1024, height=768):
         require("mutter", *(["Xwayland"] if xwayland else []))
+        self.scale, self.width, self.height = scale, width, height
         self.runtime_dir = private_runtime_dir()
+        settings = os.path.join(self.runtime_dir, "config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as text:
+            text.write(f"[org/gnome/desktop/interface]\nscaling-factor=uint32 {scale}\n")
         x11 = ["--", self._telling_xwayland_display()] if xwayland else ["--no-x11"]
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
             "mutter",
-            ["mutter", "--wayland", "--headless", "--virtual-monitor",
-             f"{self.width}x{self.height}", "--wayland-display", self.socket, *x11],
-            {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
+            ["mutter", "--wayland", "--headless", "--virtual-monitor", f"{width}x{height}",
+             "--wayland-display", self.socket, *x11],
+            {"GSETTINGS_BACKEND": "keyfile",
+             "XDG_CONFIG_HOME": os.path.join(self.runtime_dir, "config"),
+             "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
         self.helpers = []
         try:
@@ -1245,6 +1254,9 @@ DESKTOPS = [
     Row("mutter-xwayland", "mutter --wayland --headless --virtual-monitor 1024x768 with "
         "Xwayland on a D-Bus session bus of its own (dbus-daemon), both named",
         lambda: Mutter(xwayland=True), BOTH, ASKED_SIZE, **MUTTER_OFFERS),
+    Row("mutter-xwayland-2", "mutter --wayland --headless --virtual-monitor 1920x1080 at a "
+        "scaling factor of 2 with Xwayland on a D-Bus session bus of its own (dbus-daemon), both "
+        "named", lambda: Mutter(True, 2, 1920, 1080), BOTH, ASKED_SIZE, scale=2, **MUTTER_OFFERS),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
         "bus of its own", KWin, WAYLAND, ASKED_SIZE, **KWIN_OFFERS),
     Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
