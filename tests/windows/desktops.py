@@ -648,14 +648,15 @@ class SessionBusCompositor(Desktop):
 
     def _telling_xwayland_display(self):
         """A program for the compositor to start, which writes the DISPLAY
-        it is given (its Xwayland's) into the runtime folder, then lasts as
+        and XAUTHORITY it is given (its Xwayland's, which refuses a client
+        without that file's key) into the runtime folder, then lasts as
         long as the folder, which goes with the desktop: mutter ends when
         the program it started ends."""
         script = os.path.join(self.runtime_dir, "tell-display")
         told = os.path.join(self.runtime_dir, "display")
         with open(script, "w") as text:
-            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n'
-                       f'while [ -e {told} ]; do sleep 1; done\n')
+            text.write(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" > {told}.new\n'
+                       f'mv {told}.new {told}\nwhile [ -e {told} ]; do sleep 1; done\n')
         os.chmod(script, 0o755)
         return script
 
@@ -664,14 +665,14 @@ class SessionBusCompositor(Desktop):
         wait_for(lambda: os.path.exists(told), "the compositor's Xwayland", [self.process],
                  self.log)
         with open(told) as text:
-            self.xwayland_display = text.read().strip()
+            self.xwayland_display, self.xauthority = text.read().split("\n")[:2]
 
     def env(self):
-        """Wayland's names, and DISPLAY where the compositor runs Xwayland, as
-        in a GNOME or KDE Wayland session."""
+        """Wayland's names, and DISPLAY and XAUTHORITY where the compositor
+        runs Xwayland, as in a GNOME or KDE Wayland session."""
         env = self._wayland_env()
         if self.xwayland_display:
-            env["DISPLAY"] = self.xwayland_display
+            env.update(DISPLAY=self.xwayland_display, XAUTHORITY=self.xauthority)
         return env
 
     def _log_text(self):
