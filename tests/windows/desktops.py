@@ -858,6 +858,10 @@ class KWin(SessionBusCompositor):
             {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             self._ready, "kwin's scripting and compositing on D-Bus")
         try:
+            told = self._output_scale()
+            if told is not None and told != scale:
+                raise DesktopUnavailable(f"kwin's virtual output is at scale {told:g}, not at "
+                                         f"the {scale:g} that --scale asked for")
             if xwayland:
                 self._wait_for_xwayland_display()
             self.screenshots_missing = self._screenshots()
@@ -908,6 +912,16 @@ class KWin(SessionBusCompositor):
         start = text.rfind(f"js: {name} begin")
         return [line[len("js: "):] for line in text[start:].splitlines()
                 if line.startswith(f"js: {name} ")]
+
+    def _output_scale(self):
+        """The first output's scale as kwin's scripts tell it (kwin 6), or
+        None where they do not (kwin 5.27, which follows --scale)."""
+        name = f"vorlant-{self.scripts + 1}"
+        lines = self._run_script(f'print("{name} begin");\n'
+                                 f'if (workspace.screens) print("{name} scale " + '
+                                 "workspace.screens[0].devicePixelRatio);")
+        told = [line.split(" ")[2] for line in lines if line.startswith(f"{name} scale ")]
+        return float(told[0]) if told else None
 
     def _screenshots(self):
         """None where kwin serves ScreenShot2, else why it does not: its
