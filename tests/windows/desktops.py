@@ -672,7 +672,10 @@ class SessionBusCompositor(Desktop):
         runs Xwayland, as in a GNOME or KDE Wayland session."""
         env = self._wayland_env()
         if self.xwayland_display:
-            env.update(DISPLAY=self.xwayland_display, XAUTHORITY=self.xauthority)
+            env["DISPLAY"] = self.xwayland_display
+            env.pop("XAUTHORITY", None)  # the tests' own is not Xwayland's
+            if self.xauthority:
+                env["XAUTHORITY"] = self.xauthority
         return env
 
     def _log_text(self):
