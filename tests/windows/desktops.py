@@ -10,6 +10,7 @@ test_idle.py measures every row's idle program at once."""
 import dataclasses
 import glob
 import json
+import math
 import re
 import os
 import select
@@ -79,7 +80,7 @@ class Row:
     lose: str  # what ends the screen under the program
     decorations: str
     lost_runs: int = 2  # per program, alternately killed and shut down
-    scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
+    scale: float = 1  # the output's scale: the programs draw in its own pixels all the same
     refusal: Optional[str] = None  # the programs refuse this screen, saying this
     titles: Union[str, Missing] = "listed with the windows"
 
@@ -751,14 +752,15 @@ class SessionBusCompositor(Desktop):
 
     def _telling_xwayland_display(self):
         """A program for the compositor to start, which writes the DISPLAY
-        it is given (its Xwayland's) into the runtime folder, then lasts as
+        and XAUTHORITY it is given (its Xwayland's, which refuses a client
+        without that file's key) into the runtime folder, then lasts as
         long as the folder, which goes with the desktop: mutter ends when
         the program it started ends."""
         script = os.path.join(self.runtime_dir, "tell-display")
         told = os.path.join(self.runtime_dir, "display")
         with open(script, "w") as text:
-            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n'
-                       f'while [ -e {told} ]; do sleep 1; done\n')
+            text.write(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" > {told}.new\n'
+                       f'mv {told}.new {told}\nwhile [ -e {told} ]; do sleep 1; done\n')
         os.chmod(script, 0o755)
         return script
 
@@ -767,14 +769,17 @@ class SessionBusCompositor(Desktop):
         wait_for(lambda: os.path.exists(told), "the compositor's Xwayland", [self.process],
                  self.log)
         with open(told) as text:
-            self.xwayland_display = text.read().strip()
+            self.xwayland_display, self.xauthority = text.read().split("\n")[:2]
 
     def env(self):
-        """Wayland's names, and DISPLAY where the compositor runs Xwayland, as
-        in a GNOME or KDE Wayland session."""
+        """Wayland's names, and DISPLAY and XAUTHORITY where the compositor
+        runs Xwayland, as in a GNOME or KDE Wayland session."""
         env = self._wayland_env()
         if self.xwayland_display:
             env["DISPLAY"] = self.xwayland_display
+            env.pop("XAUTHORITY", None)  # the tests' own is not Xwayland's
+            if self.xauthority:
+                env["XAUTHORITY"] = self.xauthority
         return env
 
     def _log_text(self):
@@ -798,7 +803,9 @@ class Mutter(SessionBusCompositor):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
     its RemoteDesktop interface presses keys, and its ScreenCast interface
     shows the screen as a PipeWire stream (on a PipeWire and WirePlumber of
-    the desktop's own), of which gst-launch-1.0 takes a frame at a time."""
+    the desktop's own), of which gst-launch-1.0 takes a frame at a time.
+    Its monitor has a mode of width x height pixels, at the whole scale
+    given: the desktop's scaling factor, in a settings file of its own."""
 
     socket = "vorlant-mutter"
     DESTINATION = "org.gnome.Mutter.RemoteDesktop"
@@ -806,16 +813,23 @@ class Mutter(SessionBusCompositor):
     SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
     CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
-    def __init__(self, xwayland=False):
+    def __init__(self, xwayland=False, scale=1, width=1024, height=768):
         require("mutter", *(["Xwayland"] if xwayland else []))
+        self.scale, self.width, self.height = scale, width, height
         self.runtime_dir = private_runtime_dir()
+        settings = os.path.join(self.runtime_dir, "config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as text:
+            text.write(f"[org/gnome/desktop/interface]\nscaling-factor=uint32 {scale}\n")
         x11 = ["--", self._telling_xwayland_display()] if xwayland else ["--no-x11"]
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
             "mutter",
-            ["mutter", "--wayland", "--headless", "--virtual-monitor",
-             f"{self.width}x{self.height}", "--wayland-display", self.socket, *x11],
-            {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
+            ["mutter", "--wayland", "--headless", "--virtual-monitor", f"{width}x{height}",
+             "--wayland-display", self.socket, *x11],
+            {"GSETTINGS_BACKEND": "keyfile",
+             "XDG_CONFIG_HOME": os.path.join(self.runtime_dir, "config"),
+             "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
         self.helpers = []
         try:
@@ -926,14 +940,17 @@ class KWin(SessionBusCompositor):
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
     a container refuses; a plain copy of it runs. With Xwayland if asked,
-    on a display of kwin's choice."""
+    on a display of kwin's choice. Its output has a mode of width x height
+    pixels at the scale given: kwin is told the size in units, and reads
+    and lists in the output's own pixels."""
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
     SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
-    def __init__(self, xwayland=False):
+    def __init__(self, xwayland=False, scale=1, width=1024, height=768):
         require("kwin_wayland", *(["Xwayland"] if xwayland else []))
+        self.scale, self.width, self.height = scale, width, height
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
@@ -941,12 +958,17 @@ class KWin(SessionBusCompositor):
         extra = ["--xwayland", self._telling_xwayland_display()] if xwayland else []
         self.start_on_session_bus(
             "kwin",
-            [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
-             "--height", str(self.height), "--no-lockscreen", *extra],
+            [binary, "--virtual", "--socket", self.socket, "--width", str(round(width / scale)),
+             "--height", str(round(height / scale)), "--scale", str(scale), "--no-lockscreen",
+             *extra],
             # ScreenShot2 serves only programs a desktop file names, unless told
             {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             self._ready, "kwin's scripting and compositing on D-Bus")
         try:
+            told = self._output_scale()
+            if told is not None and told != scale:
+                raise DesktopUnavailable(f"kwin's virtual output is at scale {told:g}, not at "
+                                         f"the {scale:g} that --scale asked for")
             if xwayland:
                 self._wait_for_xwayland_display()
             self.screenshots_missing = self._screenshots()
@@ -998,6 +1020,16 @@ class KWin(SessionBusCompositor):
         return [line[len("js: "):] for line in text[start:].splitlines()
                 if line.startswith(f"js: {name} ")]
 
+    def _output_scale(self):
+        """The first output's scale as kwin's scripts tell it (kwin 6), or
+        None where they do not (kwin 5.27, which follows --scale)."""
+        name = f"vorlant-{self.scripts + 1}"
+        lines = self._run_script(f'print("{name} begin");\n'
+                                 f'if (workspace.screens) print("{name} scale " + '
+                                 "workspace.screens[0].devicePixelRatio);")
+        told = [line.split(" ")[2] for line in lines if line.startswith(f"{name} scale ")]
+        return float(told[0]) if told else None
+
     def _screenshots(self):
         """None where kwin serves ScreenShot2, else why it does not: its
         screenshot effect works only on OpenGL, and kwin 6's virtual backend
@@ -1017,9 +1049,9 @@ class KWin(SessionBusCompositor):
         return self.screenshots_missing if offer == "pixels" else None
 
     def grab(self):
-        """The screen as kwin's ScreenShot2 hands it over: the raw rows of a
-        QImage, written into a pipe while the call answers with their
-        layout."""
+        """The screen as kwin's ScreenShot2 hands it over, in the output's
+        own pixels: the raw rows of a QImage, written into a pipe while the
+        call answers with their layout."""
         reader, writer = os.pipe()
         data = []
         drain = threading.Thread(target=lambda: data.append(read_to_end(reader)))
@@ -1027,7 +1059,7 @@ class KWin(SessionBusCompositor):
         try:
             [results] = self.connection.call(self.SERVICE, self.SCREENSHOTS,
                                              "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
-                                             "a{sv}h", {}, writer)
+                                             "a{sv}h", {"native-resolution": True}, writer)
         finally:
             os.close(writer)
             drain.join()
@@ -1039,28 +1071,40 @@ class KWin(SessionBusCompositor):
         rows = b"".join(data[0][y * stride:y * stride + width * 4] for y in range(height))
         return xscreen.Picture(width, height, rows)
 
+    def _pixel(self, units):
+        """Units on the output's pixels, halves rounded up, as kwin rounds."""
+        return math.floor(units * self.scale + 0.5)
+
     def windows(self, title):
         """Normal windows with that title, newest first, with their drawing
         areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
-        only the surface's bufferGeometry); kwin adds " <2>" and so on to
-        the titles of the second and later of a name."""
+        only the surface's bufferGeometry), in the output's pixels: kwin
+        puts the frame and the drawing area within it each on the nearest
+        pixel, so at a fractional scale the area may lie a pixel off its
+        place in units times the scale; kwin adds " <2>" and so on to the
+        titles of the second and later of a name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
             "    var c = clients[i], area = c.clientGeometry || c.bufferGeometry;\n"
+            "    var frame = c.frameGeometry;\n"
             "    if (c.normalWindow)\n"
-            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + area.x + '
-            '" " + area.y + " " + area.width + " " + area.height + " " + c.caption);\n'
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + frame.x + '
+            '" " + frame.y + " " + area.x + " " + area.y + " " + area.width + " " + area.height +'
+            ' " " + c.caption);\n'
             "}")
         found = []
         for line in lines:
             _, kind, *rest = line.split(" ", 2)
             if kind != "window":
                 continue
-            key, *area, caption = rest[0].split(" ", 5)
+            key, *units, caption = rest[0].split(" ", 7)
             if re.sub(r" <\d+>$", "", caption) == title:
-                found.append(Window(tuple(round(float(n)) for n in area), key))
+                frame_x, frame_y, x, y, width, height = map(float, units)
+                found.append(Window((self._pixel(frame_x) + self._pixel(x - frame_x),
+                                     self._pixel(frame_y) + self._pixel(y - frame_y),
+                                     self._pixel(width), self._pixel(height)), key))
         return found[::-1]  # kwin lists them in the order they came
 
     def close(self, window):
@@ -1344,6 +1388,9 @@ DESKTOPS = [
     Row("mutter-xwayland", "mutter --wayland --headless --virtual-monitor 1024x768 with "
         "Xwayland on a D-Bus session bus of its own (dbus-daemon), both named",
         lambda: Mutter(xwayland=True), BOTH, ASKED_SIZE, **MUTTER_OFFERS),
+    Row("mutter-xwayland-2", "mutter --wayland --headless --virtual-monitor 1920x1080 at a "
+        "scaling factor of 2 with Xwayland on a D-Bus session bus of its own (dbus-daemon), both "
+        "named", lambda: Mutter(True, 2, 1920, 1080), BOTH, ASKED_SIZE, scale=2, **MUTTER_OFFERS),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
         "bus of its own", KWin, WAYLAND, ASKED_SIZE, **KWIN_OFFERS),
     Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
@@ -1366,6 +1413,10 @@ DESKTOPS = [
     Row("kwin-xwayland", "kwin_wayland --virtual 1024x768 --xwayland (a plain copy of the "
         "binary) on a D-Bus session bus of its own, both named", lambda: KWin(xwayland=True),
         BOTH, ASKED_SIZE, **KWIN_OFFERS),
+    *(Row(f"kwin-xwayland-{scale:g}", f"kwin_wayland --virtual --scale {scale:g} --xwayland, its "
+          "output 1920x1080 pixels (a plain copy of the binary) on a D-Bus session bus of its "
+          "own, both named", lambda scale=scale: KWin(True, scale, 1920, 1080), BOTH, ASKED_SIZE,
+          scale=scale, **KWIN_OFFERS) for scale in (1.25, 1.5, 2)),
     Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
         NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",
