@@ -73,7 +73,12 @@ class Idle(unittest.TestCase):
     def test_no_wakeup_in_ten_seconds_and_one_thread(self):
         # The screens the programs refuse have no program to measure: they end at once.
         drawn = [row for row in desktops.DESKTOPS if not row.refusal]
-        with concurrent.futures.ThreadPoolExecutor(len(drawn)) as pool:
+        # Prepared a few at a time, one for every two cores: a window shows
+        # within Viewer.SHOWN_WITHIN on a loaded machine, not while every
+        # desktop of the table starts at once. They are all idle together
+        # for the measurement.
+        starting = max(2, len(os.sched_getaffinity(0)) // 2)
+        with concurrent.futures.ThreadPoolExecutor(starting) as pool:
             prepared = {row.name: pool.submit(self.prepare, row) for row in drawn}
         problems = {}
         for name, future in prepared.items():
