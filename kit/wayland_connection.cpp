@@ -230,15 +230,18 @@ std::optional<ScreenRefusal> Start() {
     return refusal;
   }
   // Once libdecor has started: a plugin's toolkit may set a handler of its own.
-  wl_log_set_handler_client(LibwaylandWords);
+  HoldLibwaylandWords();
   return std::nullopt;
 }
+
+void HoldLibwaylandWords() { wl_log_set_handler_client(LibwaylandWords); }
 
 int ScreenWidthPixels() { return ScreenWidth(OutputSizes(Wayland())); }
 
 void Stop() {
   WaylandState& wl = Wayland();
   if (!wl.display) return;
+  EndHiddenFrames(wl);
   if (wl.frames) libdecor_unref(wl.frames);
   if (wl.decorations) zxdg_decoration_manager_v1_destroy(wl.decorations);
   if (wl.shell) xdg_wm_base_destroy(wl.shell);
