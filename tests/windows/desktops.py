@@ -44,9 +44,11 @@ ASKED_SIZE = "the compositor places the window, at the size asked"
 TILE = "the compositor tiles the window and lists its tile: the plot fills the tile"
 WHOLE_OUTPUT = ("the compositor gives the window the whole screen and shows the drawing area "
                 "from the screen's top left corner, the full width: the plot fills it")
-WHOLE_OUTPUT_FRAMED = ("the compositor gives the window, its title bar included, the whole "
-                       "screen: the drawing area the full width below the title bar, down to "
-                       "the bottom, and the plot fills it")
+TITLE_BAR_OFF_SCREEN = ("the compositor gives the window, its title bar included, the whole "
+                        "screen, but shows its surface from the screen's top left corner, not "
+                        "its window geometry's: the title bar lies above the screen, the drawing "
+                        "area is the full width and a title bar's height short of the bottom, "
+                        "and the plot fills it")
 
 # Who draws the title bar with the close button. The program loads libdecor's
 # plugin only where the compositor offers no xdg-decoration.
@@ -181,7 +183,6 @@ class Desktop:
     height = 768
     runtime_dir = None
     bin_dir = BIN  # where its programs run from
-    title_bar_off_screen = False  # a client's title bar, where it shows the window
 
     def env(self):
         raise NotImplementedError
@@ -422,7 +423,14 @@ class Weston(Desktop):
                 return xscreen.read_png(png.read())
 
     def close(self, window):
-        click_close_button(self.grab(), self.x_desktop.screen, window)
+        """Clicks the close button of the title bar over the drawing area."""
+        x, y, width, _ = window.area
+        button = close_button(self.grab(), x, y, width)
+        if button is None:
+            raise AssertionError("the window has no close button")
+        screen = self.x_desktop.screen
+        screen.click(*button, via=[(x + width // 2, button[1])])
+        screen.move_pointer(0, 0)  # weston draws the pointer over whatever lies below it
 
     def lose(self, how):
         end_process(self.process, how)
@@ -469,10 +477,6 @@ class Wlroots(Desktop):
         sway = compositor == "sway"
         require(compositor, *(["grim", "swaymsg"] if sway else []))
         self.compositor = compositor
-        # cage 0.1 shows a window's surface from the screen's corner, not
-        # from its window geometry's (where libdecor's title bar begins)
-        self.title_bar_off_screen = not sway and subprocess.run(
-            ["cage", "-v"], capture_output=True, text=True).stdout.startswith("Cage version 0.1.")
         self.x_server = self.screen = None
         self.user = unprivileged_user()
         self.runtime_dir = private_runtime_dir(self.user)
@@ -569,17 +573,7 @@ class Wlroots(Desktop):
                                      inner["width"], inner["height"]), node["id"]))
         return sorted(found, key=lambda w: -w.key)
 
-    def missing(self, offer):
-        if offer == "close" and self.title_bar_off_screen:
-            return Missing("cage 0.1 shows the window's surface from the screen's corner, not "
-                           "from its window geometry's: libdecor's title bar, with its close "
-                           "button, lies above the screen")
-        return None
-
     def close(self, window):
-        if self.compositor == "cage":
-            click_close_button(self.grab(), self.screen, window)
-            return
         self._run(["swaymsg", "-s", self._sway_socket(), f"[con_id={window.key}] kill"])
 
     def lose(self, how):
@@ -1068,18 +1062,6 @@ def close_button(picture, area_x, area_y, width):
     return (min(xs) + max(xs)) // 2, (min(ys) + max(ys)) // 2
 
 
-def click_close_button(picture, screen, window):
-    """Clicks the close button of the title bar over the drawing area with
-    the X screen's pointer, then moves the pointer to the corner (weston
-    draws it over whatever lies below it)."""
-    x, y, width, _ = window.area
-    button = close_button(picture, x, y, width)
-    if button is None:
-        raise AssertionError("the window has no close button")
-    screen.click(*button, via=[(x + width // 2, button[1])])
-    screen.move_pointer(0, 0)
-
-
 class Viewer:
     """Looking at a row's desktop as the row allows: how large a window is
     asked for, how large its plot is laid out, and the window as shown."""
@@ -1106,7 +1088,7 @@ class Viewer:
     def layout_cm(self, window, width_cm, height_cm):
         """The plot's size in centimetres: the system's size where it sizes
         the window, else the size asked."""
-        if self.row.placement in (TILE, WHOLE_OUTPUT, WHOLE_OUTPUT_FRAMED):
+        if self.row.placement in (TILE, WHOLE_OUTPUT, TITLE_BAR_OFF_SCREEN):
             return area_cm(window.area[2], self.ppcm()), area_cm(window.area[3], self.ppcm())
         return width_cm, height_cm
 
@@ -1153,7 +1135,7 @@ class Viewer:
             if not window or window.area or isinstance(self.offer("pixels"), Missing):
                 return window, None
         picture = self.desktop.grab()
-        if self.row.placement in (WHOLE_OUTPUT, WHOLE_OUTPUT_FRAMED):
+        if self.row.placement in (WHOLE_OUTPUT, TITLE_BAR_OFF_SCREEN):
             area = whole_width_area(picture)
         else:
             corner = find_drawing_area(picture, asked[0])
@@ -1237,10 +1219,11 @@ DESKTOPS = [
         windows="swaymsg -t get_tree", close="swaymsg '[con_id=N] kill'",
         lose="sway is killed", decorations=SERVER_SIDE),
     Row("cage", "cage -- sleep infinity on wlroots' X11 backend inside an Xvfb 1024x768x24 -ac, "
-        "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT_FRAMED,
+        "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, TITLE_BAR_OFF_SCREEN,
         pixels="the Xvfb cage shows its screen in",
         windows=Missing(NO_WINDOW_LIST.format("cage")),
-        close="the title bar's close button, clicked with the Xvfb's pointer",
+        close=Missing("cage is a kiosk: it has no action that closes a window, and the window's "
+                      "title bar, with its close button, lies above the screen"),
         lose="cage is killed", decorations=CLIENT_SIDE),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,

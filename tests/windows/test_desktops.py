@@ -14,7 +14,7 @@ import unittest
 import desktops
 import programs
 from desktops import (AREA_AT_3CM, ASKED_SIZE, CLIENT_SIDE, FRAME_AT_3CM, TILE, TITLE,
-                      WHOLE_OUTPUT, WHOLE_OUTPUT_FRAMED, Missing, Viewer)
+                      TITLE_BAR_OFF_SCREEN, WHOLE_OUTPUT, Missing, Viewer)
 from plot_model import scanned_model, series_model
 from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, bifurcation_listing,
                       histogram_expected, scale_lines, series_expected)
@@ -92,15 +92,11 @@ class DesktopChecks(ProgramTest):
                 if placement == WHOLE_OUTPUT:
                     self.assertEqual(window.area, (0, 0, view.desktop.width,
                                                    view.desktop.height))
-                if placement == WHOLE_OUTPUT_FRAMED:
-                    # a title bar's height (from 1 to 48 pixels) above the
-                    # area, on the screen or, where the desktop shows the
-                    # window from its surface's corner, above it
+                if placement == TITLE_BAR_OFF_SCREEN:
                     x, y, width, height = window.area
-                    bar = view.desktop.height - height
-                    top = 0 if view.desktop.title_bar_off_screen else bar
-                    self.assertEqual((x, y, width), (0, top, view.desktop.width))
-                    self.assertTrue(0 < bar <= 48, f"a title bar of {bar} pixels")
+                    self.assertEqual((x, y, width), (0, 0, view.desktop.width))
+                    self.assertTrue(0 < view.desktop.height - height <= 48,
+                                    f"the drawing area {height} pixels high, a title bar short")
                 # The plot fills the area the system gave: the axes' arrowheads
                 # end half a centimetre from its edges.
                 self.skip_unless(self.view.offer("pixels"))
@@ -123,7 +119,7 @@ class DesktopChecks(ProgramTest):
 
     def close_ends(self, desktop, window, program, expected):
         with self.subTest("close"):
-            self.skip_unless(self.view.offer("close"))
+            self.skip_unless(self.row.close)
             desktop.close(window)
             self.assertEqual(program.finish(), (0, expected, ""))
 
@@ -170,7 +166,7 @@ class DesktopChecks(ProgramTest):
                 tip_model = scanned_model(points, 0.1, *series_layout, view.ppcm())
                 older_shown = desktop.grab().crop(older.area[2], older.area[3], *older.area[:2])
                 self.assertEqual(tip_model.mismatches(older_shown)[:20], [])
-        self.skip_unless(self.view.offer("close"))
+        self.skip_unless(self.row.close)
         desktop.close(window)
 
         # The series window, uncovered or given the screen back, shows its
