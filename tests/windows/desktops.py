@@ -8,6 +8,7 @@ skipped with that reason. test_desktops.py runs the checks over the rows,
 test_idle.py measures every row's idle program at once."""
 
 import dataclasses
+import glob
 import json
 import re
 import os
@@ -192,6 +193,11 @@ class Desktop:
         (a Row field's name: "pixels", "titles"), or None: another release
         of the same compositor may lack it."""
         return None
+
+    def decorations(self, row):
+        """Who draws the title bar here: the row's, unless this release or
+        installation of the desktop draws none itself."""
+        return row.decorations
 
     def run_options(self):
         """Popen options a program on this desktop runs with."""
@@ -915,6 +921,13 @@ class KWin(SessionBusCompositor):
     def missing(self, offer):
         return self.screenshots_missing if offer == "pixels" else None
 
+    def decorations(self, row):
+        """kwin draws title bars with a decoration theme (breeze's plugin, in
+        org.kde.kdecoration2, or 3 from kwin 6.3); without one installed it
+        answers xdg-decoration client-side."""
+        themes = glob.glob("/usr/lib/*/qt*/plugins/org.kde.kdecoration*/*.so")
+        return row.decorations if themes else CLIENT_SIDE
+
     def grab(self):
         """The screen as kwin's ScreenShot2 hands it over: the raw rows of a
         QImage, written into a pipe while the call answers with their
@@ -941,13 +954,16 @@ class KWin(SessionBusCompositor):
     def windows(self, title):
         """Normal windows with that title, newest first, with their drawing
         areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
-        only the surface's bufferGeometry); kwin adds " <2>" and so on to
-        the titles of the second and later of a name."""
+        only the surface's bufferGeometry, as a window with no frame of
+        kwin's, whose clientGeometry holds the title bar it draws itself);
+        kwin adds " <2>" and so on to the titles of the second and later of
+        a name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
-            "    var c = clients[i], area = c.clientGeometry || c.bufferGeometry;\n"
+            "    var c = clients[i];\n"
+            "    var area = (c.noBorder ? c.bufferGeometry : c.clientGeometry) || c.bufferGeometry;\n"
             "    if (c.normalWindow)\n"
             f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + area.x + '
             '" " + area.y + " " + area.width + " " + area.height + " " + c.caption);\n'

@@ -108,9 +108,10 @@ class DesktopChecks(ProgramTest):
         those installed; a run can name the one it means to test."""
         with self.subTest("decorations"):
             plugins = programs.loaded_libdecor_plugins(program.process.pid)
-            if self.row.decorations != CLIENT_SIDE:
+            drawn_by = self.view.desktop.decorations(self.row)
+            if drawn_by != CLIENT_SIDE:
                 self.assertEqual(plugins, set(), f"libdecor, where the title bar is drawn by "
-                                                 f"{self.row.decorations}")
+                                                 f"{drawn_by}")
             else:
                 self.assertEqual(len(plugins), 1, f"libdecor plugins loaded: {plugins}")
                 wanted = os.environ.get("VORLANT_DECORATION_PLUGIN")
