@@ -23,7 +23,10 @@
 //   then gives way to it before it shows anything, and every later window
 //   is libdecor's. libdecor is started only then, and where no plugin of
 //   its loads, one line on standard error says what the windows lack (with
-//   xdg-decoration, the kit's toplevels then stay, bare);
+//   xdg-decoration, the kit's toplevels then stay, bare). With
+//   xdg-decoration, a closed window's libdecor frame is hidden and kept
+//   until the connection ends, as libdecor 0.1 would destroy its toplevel
+//   before the decoration;
 // - opening: the first configure gives the size; nothing shows before it,
 //   and a compositor that sends none within 5 s ends the run. The window is
 //   settled (the kit's Settled) once the compositor has put it on an output
