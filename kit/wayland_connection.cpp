@@ -112,6 +112,8 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
   } else if (offered == wp_fractional_scale_manager_v1_interface.name && !wl.fractionalScales) {
     wl.fractionalScales = static_cast<wp_fractional_scale_manager_v1*>(
         wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (offered == wl_seat_interface.name) {
+    wl.seatOffered = true;
   } else if (offered == wl_output_interface.name) {
     AddOutput(wl, name, version);
   }

@@ -1,8 +1,9 @@
 // libdecor's frames, where the Wayland compositor offers no decorations or
 // answers that the client decorates: starting libdecor (what it writes on
-// standard error held back, and one line of the kit's where no plugin of
-// its loads), a frame in place of the kit's own toplevel, a frame's
-// configures, sizes and close, and libdecor's own dispatch.
+// standard error held back, one line of the kit's where no plugin of its
+// loads, GTK's complaint about a missing seat left out), a frame in place
+// of the kit's own toplevel, a frame's configures, sizes and close, and
+// libdecor's own dispatch.
 #include <fcntl.h>
 #include <libdecor.h>
 #include <link.h>
@@ -12,7 +13,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "kit/decoration_words.h"
 #include "kit/wayland_state.h"
 
 namespace wayland {
@@ -139,6 +142,9 @@ bool StartDecorations(WaylandState& wl) {
         "plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
         "libdecor-0-plugin-1-gtk)\n";
   }
+  // GTK's complaint about a compositor with no seat (a headless one) tells
+  // of input, which the kit never reads.
+  if (!wl.seatOffered) errors = WithoutNoSeatComplaints(std::move(errors));
   WriteErrors(errors);
   return plugin;
 }

@@ -96,6 +96,7 @@ struct WaylandState {
   wl_compositor* compositor = nullptr;
   std::uint32_t compositorVersion = 0;
   wl_shm* shm = nullptr;
+  bool seatOffered = false;  // a wl_seat among the globals, never bound: no input is read
   // The registry's names of xdg_wm_base and of xdg-decoration's manager,
   // bound once all globals are known: libdecor binds the first itself.
   std::optional<std::uint32_t> shellName;

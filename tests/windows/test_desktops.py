@@ -5,7 +5,6 @@ closing them as the desktop does, CTRL-C, and the screen lost under them.
 A check the row cannot take is skipped with the row's reason."""
 
 import os
-import re
 import signal
 import sys
 import time
@@ -19,11 +18,6 @@ from plot_model import scanned_model, series_model
 from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, bifurcation_listing,
                       histogram_expected, scale_lines, series_expected)
 
-
-# libdecor's GTK plugin (Debian 13's) complains on stderr when the compositor
-# has no seat (weston's headless backend): GTK's words, not the program's.
-GTK_NO_SEAT = re.compile(r"\n?\(vorlant-\w+:\d+\): Gdk-CRITICAL \*\*: [^\n]*"
-                         r"'GDK_IS_SEAT \(seat\)' failed\n")
 
 
 class DesktopChecks(ProgramTest):
@@ -214,8 +208,7 @@ class DesktopChecks(ProgramTest):
                     lost_at = time.monotonic()
                     code, _, errors = program.finish(timeout=5)
                     seconds = time.monotonic() - lost_at
-                    self.assertEqual((code, GTK_NO_SEAT.sub("", errors)),
-                                     (1, LOST_LINES[screen]))
+                    self.assertEqual((code, errors), (1, LOST_LINES[screen]))
                     self.assertLess(seconds, 1.0)
 
     def test_refused(self):
