@@ -13,6 +13,7 @@ import array
 import mmap
 import os
 import queue
+import shutil
 import socket
 import struct
 import threading
@@ -145,9 +146,7 @@ class FakeCompositor:
         self.stopping = True
         self.thread.join(5)
         self.listener.close()
-        for path in os.listdir(self.runtime_dir):
-            os.unlink(os.path.join(self.runtime_dir, path))
-        os.rmdir(self.runtime_dir)
+        shutil.rmtree(self.runtime_dir)  # the socket, and what a toolkit put there
 
     # Events.
 

@@ -5,7 +5,9 @@ opens, ping; and for what the program must do with every configure and
 every buffer."""
 
 import os
+import shutil
 import signal
+import sysconfig
 import tempfile
 import time
 
@@ -106,13 +108,25 @@ class AgainstAFakeCompositor(ProgramTest):
         # first window closed, the program runs on, and no toplevel has gone
         # before its decoration (an error that ends a program on many
         # compositors); the last close ends the run with 0.
+        # cairo's plugin: GTK's opens a connection of its own, and the fake
+        # serves one client.
+        cairo = (f"/usr/lib/{sysconfig.get_config_var('MULTIARCH')}/libdecor/plugins-1/"
+                 "libdecor-cairo.so")  # this machine's, not a cross build's
+        if not os.path.exists(cairo):
+            self.skipTest("libdecor's cairo plugin is not installed")
+        folder = tempfile.TemporaryDirectory(prefix="vorlant-cairo-plugin-")
+        self.addCleanup(folder.cleanup)
+        plugins = os.path.join(folder.name, "plugins-1")  # libdecor reads no symbolic link
+        os.mkdir(plugins)
+        shutil.copy(cairo, plugins)
         fake = self.fake(offered=(*BASIC, "wl_subcompositor"), decorating=CLIENT_SIDE)
-        program = self.start("histogram", fake.env(base_environment()))
+        program = self.start("histogram", fake.env(dict(base_environment(),
+                                                        LIBDECOR_PLUGIN_DIR=plugins)))
         program.type("3.7\n")
         expected, _, _ = histogram_expected(3.7)
         self.assertEqual(program.read_until(CLOSING_LINE), expected)
         wait_until_quiet(program.process.pid)
-        self.assertEqual(len(programs.loaded_libdecor_plugins(program.process.pid)), 1)
+        self.assertEqual(programs.loaded_libdecor_plugins(program.process.pid), {"cairo"})
         windows = [window for window in fake.windows.values() if window.toplevel]
         for window, width in zip(windows, (700, 350), strict=True):
             parts = fake.frame_parts(window)
