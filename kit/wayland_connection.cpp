@@ -74,6 +74,27 @@ constexpr wl_output_listener OutputEvents{
     .description = [](void*, wl_output*, const char*) {},
 };
 
+// Its size in surface units is as its user sees it, turned already. From
+// version 3 the output's own done ends it.
+void OutputUnits(void* data, zxdg_output_v1*, std::int32_t width, std::int32_t height) {
+  static_cast<Output*>(data)->unitsWidth = width;
+  static_cast<Output*>(data)->unitsHeight = height;
+}
+
+constexpr zxdg_output_v1_listener OutputUnitsEvents{
+    .logical_position = [](void*, zxdg_output_v1*, std::int32_t, std::int32_t) {},
+    .logical_size = OutputUnits,
+    .done = [](void*, zxdg_output_v1*) { RescaleAll(Wayland()); },
+    .name = [](void*, zxdg_output_v1*, const char*) {},
+    .description = [](void*, zxdg_output_v1*, const char*) {},
+};
+
+void AskOutputUnits(const WaylandState& wl, Output& output) {
+  if (!wl.outputUnits || output.units) return;
+  output.units = zxdg_output_manager_v1_get_xdg_output(wl.outputUnits, output.output);
+  zxdg_output_v1_add_listener(output.units, &OutputUnitsEvents, &output);
+}
+
 void AddOutput(WaylandState& wl, std::uint32_t name, std::uint32_t version) {
   auto output = std::make_unique<Output>();
   output->name = name;
@@ -81,10 +102,12 @@ void AddOutput(WaylandState& wl, std::uint32_t name, std::uint32_t version) {
   output->output = static_cast<wl_output*>(
       wl_registry_bind(wl.registry, name, &wl_output_interface, output->version));
   wl_output_add_listener(output->output, &OutputEvents, output.get());
+  AskOutputUnits(wl, *output);
   wl.outputs.push_back(std::move(output));
 }
 
 void ReleaseOutput(Output& output) {
+  if (output.units) zxdg_output_v1_destroy(output.units);
   if (output.version >= WL_OUTPUT_RELEASE_SINCE_VERSION)
     wl_output_release(output.output);
   else
@@ -114,6 +137,10 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
         wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
   } else if (offered == wl_seat_interface.name) {
     wl.seatOffered = true;
+  } else if (offered == zxdg_output_manager_v1_interface.name && !wl.outputUnits) {
+    wl.outputUnits = static_cast<zxdg_output_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
+    for (auto& output : wl.outputs) AskOutputUnits(wl, *output);
   } else if (offered == wl_output_interface.name) {
     AddOutput(wl, name, version);
   }
@@ -250,6 +277,7 @@ void Stop() {
   if (wl.fractionalScales) wp_fractional_scale_manager_v1_destroy(wl.fractionalScales);
   if (wl.viewporter) wp_viewporter_destroy(wl.viewporter);
   for (auto& output : wl.outputs) ReleaseOutput(*output);
+  if (wl.outputUnits) zxdg_output_manager_v1_destroy(wl.outputUnits);
   if (wl.shm) wl_shm_destroy(wl.shm);
   if (wl.compositor) wl_compositor_destroy(wl.compositor);
   if (wl.registry) wl_registry_destroy(wl.registry);

@@ -8,9 +8,28 @@
 
 namespace wayland {
 
+namespace {
+
+bool Believed(int side) { return side > 0 && side <= LongestDisplaySide; }
+
+// An output's size in surface units: as the compositor tells it where its
+// mode is believed, else its pixels over its integer scale, rounded up. An
+// integer scale told for a fractional one of 0.5 or more is less than twice
+// that: the units told are taken for no more than twice the pixels over it.
+std::pair<int, int> OutputUnits(const OutputSize& output, const OutputSize& upright) {
+  const int scale = std::max(1, output.scale);
+  const auto over = [scale](int pixels) { return (pixels + scale - 1) / scale; };
+  if (Believed(output.width) && Believed(output.height) && Believed(output.unitsWidth) &&
+      Believed(output.unitsHeight))
+    return {std::min(output.unitsWidth, over(2 * upright.width)),
+            std::min(output.unitsHeight, over(2 * upright.height))};
+  return {over(upright.width), over(upright.height)};
+}
+
+}  // namespace
+
 OutputSize UprightSize(const OutputSize& output) {
-  const auto believed = [](int side) { return side > 0 && side <= LongestDisplaySide; };
-  OutputSize upright = believed(output.width) && believed(output.height) ? output : UsualScreen;
+  OutputSize upright = Believed(output.width) && Believed(output.height) ? output : UsualScreen;
   if (upright.quarterTurn) std::swap(upright.width, upright.height);
   upright.scale = output.scale;
   upright.quarterTurn = false;
@@ -22,13 +41,23 @@ int ScreenWidth(std::span<const OutputSize> outputs) {
 }
 
 PixelBound BufferBound(std::span<const OutputSize> outputs) {
-  if (outputs.empty()) return {UsualScreen.width, UsualScreen.height};
+  if (outputs.empty()) return BufferBound(std::span(&UsualScreen, 1));
   PixelBound bound{0, 0};
   for (const OutputSize& output : outputs) {
     const OutputSize upright = UprightSize(output);
-    bound = {std::max(bound.width, upright.width), std::max(bound.height, upright.height)};
+    const auto [unitsWidth, unitsHeight] = OutputUnits(output, upright);
+    bound = {std::max(bound.width, upright.width), std::max(bound.height, upright.height),
+             std::max(bound.unitsWidth, unitsWidth), std::max(bound.unitsHeight, unitsHeight)};
   }
   return bound;
+}
+
+PixelBound PixelsAtScale(const PixelBound& bound, int scale120) {
+  const auto side = [scale120](int pixels, int units) {
+    return std::min(std::max(pixels, PixelsOfUnits(units, scale120)), MaxWindowPixels);
+  };
+  return {side(bound.width, bound.unitsWidth), side(bound.height, bound.unitsHeight),
+          bound.unitsWidth, bound.unitsHeight};
 }
 
 // With a viewport the buffer is any number of pixels; else its sides are
@@ -60,6 +89,7 @@ void OpeningSize(WindowSizes& sizes, int width, int height) {
 }
 
 bool UpdatePixels(WindowSizes& sizes, PixelBound bound) {
+  bound = PixelsAtScale(bound, sizes.scale120);
   const auto [width, viewWidth] = BoundedSide(sizes, sizes.surfaceWidth, bound.width);
   const auto [height, viewHeight] = BoundedSide(sizes, sizes.surfaceHeight, bound.height);
   const bool changed = width != sizes.width || height != sizes.height;

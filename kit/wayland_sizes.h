@@ -18,6 +18,11 @@ struct OutputSize {
   int height = 0;
   int scale = 1;             // its integer scale
   bool quarterTurn = false;  // turned by 90 or 270 degrees: its mode's sides the other way round
+  // Its size in surface units, upright, where the compositor tells it (0:
+  // not told): more than the mode over the integer scale where that scale
+  // is a fractional one rounded up.
+  int unitsWidth = 0;
+  int unitsHeight = 0;
 };
 
 // No display has a longer side: a mode beyond it, or of 0 pixels, is not
@@ -27,10 +32,14 @@ constexpr int LongestDisplaySide = 16384;
 // for, for the centimetre and the bound on the buffers.
 constexpr OutputSize UsualScreen{.width = 1024, .height = 768};
 
-// The most pixels a window's buffers get in each direction.
+// The most any output shows in each direction: in pixels, and in surface
+// units, which a window at a larger scale than an output's needs as many
+// of. A window's buffers get the more of the two at its scale.
 struct PixelBound {
   int width;
   int height;
+  int unitsWidth = 0;
+  int unitsHeight = 0;
 };
 
 struct SurfaceSize {
@@ -70,8 +79,14 @@ OutputSize UprightSize(const OutputSize& output);
 int ScreenWidth(std::span<const OutputSize> outputs);
 
 // The bound on a window's buffers: in each direction the most any output
-// shows (a usual screen's where there is none).
+// shows, in pixels and in surface units (a usual screen's where there is
+// none).
 PixelBound BufferBound(std::span<const OutputSize> outputs);
+
+// The most pixels a window's buffers get in each direction at its scale:
+// the outputs' pixels, or their units at that scale where those are more,
+// never beyond the kit's windows.
+PixelBound PixelsAtScale(const PixelBound& bound, int scale120);
 
 // The buffer's scale: 1 through a viewport, else the integer scale.
 int BufferScale(const WindowSizes& sizes);
@@ -91,7 +106,8 @@ int SurfaceUnits(const WindowSizes& sizes, int pixels);
 // units at its scale.
 void OpeningSize(WindowSizes& sizes, int width, int height);
 
-// The pixels for the window's surface size and scale; whether they changed.
+// The pixels for the window's surface size and scale, within the bound at
+// that scale; whether they changed.
 bool UpdatePixels(WindowSizes& sizes, PixelBound bound);
 
 // The size a configure offers, side by side; 0: the compositor leaves that

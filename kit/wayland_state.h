@@ -20,6 +20,7 @@
 #include "kit/wayland_sizes.h"
 #include "viewporter-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
 namespace wayland {
@@ -86,7 +87,8 @@ constexpr auto AnswerLimit = std::chrono::seconds(5);  // to a round trip, a fir
 
 struct Output : OutputSize {
   wl_output* output = nullptr;
-  std::uint32_t name = 0;  // the registry's
+  zxdg_output_v1* units = nullptr;  // telling its size in surface units
+  std::uint32_t name = 0;           // the registry's
   std::uint32_t version = 0;
 };
 
@@ -107,6 +109,8 @@ struct WaylandState {
   // Fractional scales, used only when both are offered.
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScales = nullptr;
+  // The outputs' sizes in surface units, where offered.
+  zxdg_output_manager_v1* outputUnits = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order offered
   std::vector<WaylandWindow*> windows;           // open
   std::vector<WaylandWindow*> hiddenWindows;     // closed, their frames kept

@@ -14,10 +14,13 @@ BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayl
 ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # shellcheck disable=SC2034
 # The Wayland desktops of the real-window tests (weston, sway, cage, mutter
-# with dbus), grim for their screenshots, and the cairo title bar plugin;
-# i3, a tiling X window manager.
+# with dbus, wayfire), grim for their screenshots, and the cairo title bar
+# plugin; i3, a tiling X window manager.
 TestPackages=("${ScreenPackages[@]}" clang clang-format weston sway cage mutter grim dbus
-  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian i3-wm)
+  xwayland kwin-wayland libdecor-0-plugin-1-cairo lintian i3-wm wayfire)
+# labwc, the Raspberry Pi's compositor, came with Debian 13: only where apt
+# knows it (its desktop row is skipped elsewhere).
+if apt-cache show labwc >/dev/null 2>&1; then TestPackages+=(labwc); fi
 
 # mutter shows its screen only as a PipeWire stream: PipeWire, the session
 # manager that links the stream to its reader, and GStreamer's reader.

@@ -128,11 +128,115 @@ INSTANTIATE_TEST_SUITE_P(
     testing::ValuesIn(std::vector<BeyondCase>{
         {"BesideA4K", 120, false, {{3840, 2160, 1}}, {3840, 2160}, {3840, 2160}},
         {"AtTwiceItsScale", 240, false, {Doubled}, {2560, 1440}, {1280, 720}},
-        {"AtAFractionalScale", 180, true, {{3840, 2160, 1}}, {3840, 2160}, {2560, 1440}},
+        {"AtAFractionalScale", 180, true, {{3840, 2160, 2}}, {3840, 2160}, {2560, 1440}},
+        // Its units there at 1.5 are more than its pixels.
+        {"AtAFractionalScaleBesideAScaleOneOutput",
+         180,
+         true,
+         {{3840, 2160, 1}},
+         {5760, 3240},
+         {3840, 2160}},
+        // An output that tells its units: a fractional scale of 1.5 told as 2.
+        {"AtTheScaleToldForAFractionalOne",
+         240,
+         false,
+         {{3840, 2160, 2, false, 2560, 1440}},
+         {5120, 2880},
+         {2560, 1440}},
+        // ... one that tells more units than any display has, taken for its
+        // pixels over its scale ...
+        {"WithUnitsNotBelieved",
+         240,
+         false,
+         {{1920, 1080, 2, false, 20000, 20000}},
+         {1920, 1080},
+         {960, 540}},
+        // ... or more than twice those, taken for twice.
+        {"WithUnitsBeyondTwiceThePixels",
+         240,
+         false,
+         {{1920, 1080, 2, false, 5000, 5000}},
+         {3840, 2160},
+         {1920, 1080}},
         // Two buffers and the backing copy of 1024 x 768: 9 MiB.
         {"ThatOfTheLargestIntegers", 120, false, {{INT_MAX, INT_MAX, 1}}, {1024, 768}, {1024, 768}},
     }),
     CaseName<BeyondCase>);
+
+// The bound at a window's scale: the outputs' pixels, or their units at
+// that scale where those are more; never beyond the kit's windows.
+struct AtScaleCase {
+  const char* name;
+  std::vector<OutputSize> outputs;
+  int scale120;
+  std::pair<int, int> pixels;
+};
+void PrintTo(const AtScaleCase& table, std::ostream* out) { *out << table.name; }
+
+class AtScale : public testing::TestWithParam<AtScaleCase> {};
+
+TEST_P(AtScale, IsWhatTheWindowCanNeedThere) {
+  const AtScaleCase& atScale = GetParam();
+  const wayland::PixelBound bound =
+      wayland::PixelsAtScale(wayland::BufferBound(atScale.outputs), atScale.scale120);
+  EXPECT_EQ(std::make_pair(bound.width, bound.height), atScale.pixels);
+}
+
+// sway at 1.5 tells the integer scale 2 and the output's units; at 2 the
+// window needs twice its tile.
+constexpr OutputSize SwayAt1_5{1024, 768, 2, false, 682, 512};
+constexpr OutputSize SwayAt1_5On1920{1920, 1080, 2, false, 1280, 720};
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, AtScale,
+    testing::ValuesIn(std::vector<AtScaleCase>{
+        {"AScaleOneOutput", {{3840, 2160, 1}}, 120, {3840, 2160}},
+        {"ItsOwnIntegerScale", {Doubled}, 240, {2560, 1440}},
+        {"UnitsNotToldAreThePixelsOverTheScale", {{1025, 769, 2}}, 240, {1026, 770}},
+        {"AFractionalScaleToldAsTwoOn1024", {SwayAt1_5}, 240, {1364, 1024}},
+        {"AFractionalScaleToldAsTwoOn1920", {SwayAt1_5On1920}, 240, {2560, 1440}},
+        {"AtTheFractionalScaleItself", {SwayAt1_5}, 180, {1024, 768}},
+        {"BesideAnOutputOfScaleOne", {{1024, 768, 1}, {1024, 768, 2}}, 240, {2048, 1536}},
+        {"ANoughtModeAtTwo", {{0, 0, 2, false, 1366, 1024}}, 240, {1024, 768}},
+        {"TheKitsLargestWindow", {{16384, 16384, 1}}, 240, {16384, 16384}},
+        {"NoOutputAtTwo", {}, 240, {2048, 1536}},
+    }),
+    CaseName<AtScaleCase>);
+
+// A tile of sway's at 1.5 (678 x 483 units) drawn at 2, and a floating
+// window of 700 x 350 units across outputs of scales 1 and 2: each in
+// pixels of twice its units, showing all of them.
+struct TileCase {
+  const char* name;
+  std::vector<OutputSize> outputs;
+  std::pair<int, int> units;
+  std::pair<int, int> pixels;
+};
+void PrintTo(const TileCase& table, std::ostream* out) { *out << table.name; }
+
+class Tiles : public testing::TestWithParam<TileCase> {};
+
+TEST_P(Tiles, AreDrawnWholeAtTheScaleTold) {
+  const TileCase& tile = GetParam();
+  WindowSizes sizes{.scale120 = 240};
+  const wayland::SurfaceSize size = wayland::ChosenSize(sizes, tile.units.first, tile.units.second);
+  sizes.surfaceWidth = size.width;
+  sizes.surfaceHeight = size.height;
+  wayland::UpdatePixels(sizes, wayland::BufferBound(tile.outputs));
+  EXPECT_EQ(std::make_pair(sizes.width, sizes.height), tile.pixels);
+  EXPECT_EQ(std::make_pair(sizes.viewWidth, sizes.viewHeight), tile.units);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Tiles,
+                         testing::ValuesIn(std::vector<TileCase>{
+                             {"SwayAt1_5On1024", {SwayAt1_5}, {678, 483}, {1356, 966}},
+                             {"SwayAt1_5On1920", {SwayAt1_5On1920}, {1276, 691}, {2552, 1382}},
+                             {"AcrossScales1And2",
+                              {{1024, 768, 1, false, 1024, 768}, {1024, 768, 2, false, 512, 384}},
+                              {700, 350},
+                              {1400, 700}},
+                         }),
+                         CaseName<TileCase>);
 
 struct SideCase {
   const char* name;

@@ -10,6 +10,7 @@ test_idle.py measures every row's idle program at once."""
 import dataclasses
 import glob
 import json
+import math
 import re
 import os
 import select
@@ -23,6 +24,7 @@ import unittest
 from typing import Callable, Optional, Union
 
 import dbus_session
+import toplevels
 import xscreen
 from plot_model import WHITE, area_cm, pixels
 from programs import BIN, PROGRAM_NAMES
@@ -81,7 +83,7 @@ class Row:
     lose: str  # what ends the screen under the program
     decorations: str
     lost_runs: int = 2  # per program, alternately killed and shut down
-    scale: int = 1  # the output's scale: the programs draw in its own pixels all the same
+    scale: float = 1  # the output's scale: the programs draw in its own pixels all the same
     refusal: Optional[str] = None  # the programs refuse this screen, saying this
     titles: Union[str, Missing] = "listed with the windows"
 
@@ -241,18 +243,42 @@ class PrivateXServer:
     every user's clients if asked; stop() ends it as a shutdown does, kill()
     as a crash does."""
 
+    FIRST_NUMBER = 100
+
     def __init__(self, depth=24, width=1024, height=768, visual_class=None, any_user=False):
         require("Xvfb")
-        reader, writer = os.pipe()
         visual = [] if visual_class is None else ["-cc", str(visual_class)]
         access = ["-ac"] if any_user else []
+        arguments = ["-screen", "0", f"{width}x{height}x{depth}", *visual, *access,
+                     "-nolisten", "tcp", "-noreset"]
+        # The numbers from FIRST_NUMBER up, so that the low ones stay free for
+        # the Xwayland of the compositors under test, which look for a free
+        # number among the first few dozen only (cage among 33) and end if
+        # they find none. A number another server took meanwhile ends this
+        # Xvfb at once, and the next number is tried.
+        deadline = time.monotonic() + 20
+        number = None
+        for candidate in range(self.FIRST_NUMBER, self.FIRST_NUMBER + 1000):
+            if os.path.exists(f"/tmp/.X{candidate}-lock"):
+                continue
+            number = self._start(candidate, arguments, deadline)
+            if number is not None or time.monotonic() >= deadline:
+                break
+        if number is None:
+            raise AssertionError("Xvfb did not start")
+        self.number = number
+        self.name = f":{self.number}"
+
+    def _start(self, candidate, arguments, deadline):
+        """Starts Xvfb as display number candidate; its number once it
+        serves, or None if it ended (the number was taken) or the deadline
+        passed."""
+        reader, writer = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(writer), "-screen", "0", f"{width}x{height}x{depth}",
-             *visual, *access, "-nolisten", "tcp", "-noreset"],
+            ["Xvfb", f":{candidate}", "-displayfd", str(writer), *arguments],
             pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(writer)
         number = b""
-        deadline = time.monotonic() + 20
         while not number.endswith(b"\n"):
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([reader], [], [], left)[0]:
@@ -262,11 +288,10 @@ class PrivateXServer:
                 break
             number += chunk
         os.close(reader)
-        if not number.endswith(b"\n"):
-            self.kill()
-            raise AssertionError("Xvfb did not start")
-        self.number = int(number)
-        self.name = f":{self.number}"
+        if number.endswith(b"\n"):
+            return int(number)
+        self._end(signal.SIGKILL)
+        return None
 
     def env(self, **extra):
         """The environment of a program on this screen."""
@@ -484,17 +509,7 @@ class Wlroots(Desktop):
         require(compositor, *(["grim", "swaymsg"] if sway else []))
         self.compositor = compositor
         self.x_server = self.screen = None
-        self.user = unprivileged_user()
-        self.runtime_dir = private_runtime_dir(self.user)
-        if not reachable_by(os.path.join(self.bin_dir, "vorlant-series"), self.user[0]):
-            # The build is out of that user's reach (a folder of root's):
-            # the programs run from copies in the runtime folder.
-            copies = os.path.join(self.runtime_dir, "bin")
-            os.mkdir(copies)
-            for name in PROGRAM_NAMES:
-                copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
-            os.chown(copies, *self.user)
-            self.bin_dir = copies
+        self._run_as_unprivileged_user()
         self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
         env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
                    WLR_RENDERER="pixman")
@@ -530,6 +545,20 @@ class Wlroots(Desktop):
             self.stop()
             raise
         self.socket = self._socket()
+
+    def _run_as_unprivileged_user(self):
+        """A runtime folder of that user's, and the programs within reach."""
+        self.user = unprivileged_user()
+        self.runtime_dir = private_runtime_dir(self.user)
+        if not reachable_by(os.path.join(self.bin_dir, "vorlant-series"), self.user[0]):
+            # The build is out of that user's reach (a folder of root's):
+            # the programs run from copies in the runtime folder.
+            copies = os.path.join(self.runtime_dir, "bin")
+            os.mkdir(copies)
+            for name in PROGRAM_NAMES:
+                copy_to_run(os.path.join(self.bin_dir, "vorlant-" + name), copies)
+            os.chown(copies, *self.user)
+            self.bin_dir = copies
 
     def _entries(self):
         try:
@@ -599,6 +628,81 @@ class Wlroots(Desktop):
         self._remove_runtime_dir()
 
 
+class Stacking(Wlroots):
+    """labwc or wayfire, the Raspberry Pi's compositors (labwc, before it
+    wayfire), on wlroots' headless backend (labwc drawing with pixman,
+    wayfire with OpenGL) as an unprivileged user, on a configuration of
+    the tests' own: title bars drawn by the compositor, no Xwayland for
+    wayfire (labwc starts its own only when an X client comes). grim
+    reads the screen, whose size is its output's (labwc's headless output
+    has the backend's own size); the windows are listed and closed through
+    wlr-foreign-toplevel-management, as a taskbar does."""
+
+    CONFIGS = {
+        "labwc": ("rc.xml", '<?xml version="1.0"?>\n<labwc_config>\n'
+                  "  <core><decoration>server</decoration></core>\n</labwc_config>\n"),
+        "wayfire": ("wayfire.ini", "[core]\nplugins = decoration\nxwayland = false\n"
+                    "preferred_decoration_mode = server\n\n"
+                    "[output:HEADLESS-1]\nmode = 1024x768@60000\n"),
+    }
+
+    def __init__(self, compositor):
+        require(compositor, "grim")
+        if compositor == "wayfire" and not glob.glob("/dev/dri/renderD*"):
+            raise DesktopUnavailable("wayfire draws with OpenGL only, which needs a GPU's DRM "
+                                     "render node (/dev/dri/renderD*): there is none here")
+        self.compositor = compositor
+        self.x_server = self.screen = self.toplevels = self.process = None
+        self._run_as_unprivileged_user()
+        self.log = tempfile.NamedTemporaryFile("w+", prefix=f"vorlant-{compositor}-")
+        name, text = self.CONFIGS[compositor]
+        config = os.path.join(self.runtime_dir, name)
+        with open(config, "w") as file:
+            file.write(text)
+        command = {"labwc": ["labwc", "-C", self.runtime_dir],
+                   "wayfire": ["wayfire", "-c", config]}[compositor]
+        env = dict(base_environment(), XDG_RUNTIME_DIR=self.runtime_dir, HOME=self.runtime_dir,
+                   WLR_BACKENDS="headless", WLR_LIBINPUT_NO_DEVICES="1")
+        if compositor == "labwc":
+            env["WLR_RENDERER"] = "pixman"
+        try:
+            self.process = subprocess.Popen(command, env=env, stdout=self.log,
+                                            stderr=subprocess.STDOUT, start_new_session=True,
+                                            **self.run_options())
+            wait_for(lambda: self._socket() is not None, f"{compositor}'s socket", [self.process],
+                     self.log)
+            self.socket = self._socket()
+            wait_for(self._screen_shown, f"{compositor}'s screen", [self.process], self.log)
+            self.toplevels = toplevels.Toplevels(os.path.join(self.runtime_dir, self.socket))
+        except BaseException:
+            self.stop()
+            raise
+
+    def _screen_shown(self):
+        """Whether grim reads the output; its size is then the screen's."""
+        try:
+            picture = self.grab()
+        except subprocess.CalledProcessError:
+            return False
+        self.width, self.height = picture.width, picture.height
+        return True
+
+    def windows(self, title):
+        return [Window(None, handle) for handle in self.toplevels.titled(title)]
+
+    def close(self, window):
+        self.toplevels.close(window.key)
+
+    def stop(self):
+        if self.toplevels:
+            self.toplevels.close_connection()
+        if self.process:
+            # Ended as a shutdown does, labwc takes away the X display
+            # sockets and lock files it holds in /tmp for Xwayland.
+            end_process(self.process, signal.SIGTERM, group=True)
+        super().stop()
+
+
 class SessionBus:
     """A D-Bus session bus of the desktop's own."""
 
@@ -656,14 +760,15 @@ class SessionBusCompositor(Desktop):
 
     def _telling_xwayland_display(self):
         """A program for the compositor to start, which writes the DISPLAY
-        it is given (its Xwayland's) into the runtime folder, then lasts as
+        and XAUTHORITY it is given (its Xwayland's, which refuses a client
+        without that file's key) into the runtime folder, then lasts as
         long as the folder, which goes with the desktop: mutter ends when
         the program it started ends."""
         script = os.path.join(self.runtime_dir, "tell-display")
         told = os.path.join(self.runtime_dir, "display")
         with open(script, "w") as text:
-            text.write(f'#!/bin/sh\necho "$DISPLAY" > {told}.new && mv {told}.new {told}\n'
-                       f'while [ -e {told} ]; do sleep 1; done\n')
+            text.write(f'#!/bin/sh\nprintf "%s\\n%s\\n" "$DISPLAY" "$XAUTHORITY" > {told}.new\n'
+                       f'mv {told}.new {told}\nwhile [ -e {told} ]; do sleep 1; done\n')
         os.chmod(script, 0o755)
         return script
 
@@ -672,14 +777,17 @@ class SessionBusCompositor(Desktop):
         wait_for(lambda: os.path.exists(told), "the compositor's Xwayland", [self.process],
                  self.log)
         with open(told) as text:
-            self.xwayland_display = text.read().strip()
+            self.xwayland_display, self.xauthority = text.read().split("\n")[:2]
 
     def env(self):
-        """Wayland's names, and DISPLAY where the compositor runs Xwayland, as
-        in a GNOME or KDE Wayland session."""
+        """Wayland's names, and DISPLAY and XAUTHORITY where the compositor
+        runs Xwayland, as in a GNOME or KDE Wayland session."""
         env = self._wayland_env()
         if self.xwayland_display:
             env["DISPLAY"] = self.xwayland_display
+            env.pop("XAUTHORITY", None)  # the tests' own is not Xwayland's
+            if self.xauthority:
+                env["XAUTHORITY"] = self.xauthority
         return env
 
     def _log_text(self):
@@ -703,7 +811,9 @@ class Mutter(SessionBusCompositor):
     """mutter as a headless Wayland compositor on a D-Bus session of its own;
     its RemoteDesktop interface presses keys, and its ScreenCast interface
     shows the screen as a PipeWire stream (on a PipeWire and WirePlumber of
-    the desktop's own), of which gst-launch-1.0 takes a frame at a time."""
+    the desktop's own), of which gst-launch-1.0 takes a frame at a time.
+    Its monitor has a mode of width x height pixels, at the whole scale
+    given: the desktop's scaling factor, in a settings file of its own."""
 
     socket = "vorlant-mutter"
     DESTINATION = "org.gnome.Mutter.RemoteDesktop"
@@ -711,16 +821,23 @@ class Mutter(SessionBusCompositor):
     SHOWN = r"Showing window (W\d+)(?: \((.*)\))?, (?:shaded: \d+ )?iconic: 0"
     CASTING = ("pipewire", "wireplumber", "gst-launch-1.0")
 
-    def __init__(self, xwayland=False):
+    def __init__(self, xwayland=False, scale=1, width=1024, height=768):
         require("mutter", *(["Xwayland"] if xwayland else []))
+        self.scale, self.width, self.height = scale, width, height
         self.runtime_dir = private_runtime_dir()
+        settings = os.path.join(self.runtime_dir, "config", "glib-2.0", "settings")
+        os.makedirs(settings)
+        with open(os.path.join(settings, "keyfile"), "w") as text:
+            text.write(f"[org/gnome/desktop/interface]\nscaling-factor=uint32 {scale}\n")
         x11 = ["--", self._telling_xwayland_display()] if xwayland else ["--no-x11"]
         # Its debug log says which windows it shows and focuses.
         self.start_on_session_bus(
             "mutter",
-            ["mutter", "--wayland", "--headless", "--virtual-monitor",
-             f"{self.width}x{self.height}", "--wayland-display", self.socket, *x11],
-            {"GSETTINGS_BACKEND": "memory", "MUTTER_DEBUG": "focus,window-state"},
+            ["mutter", "--wayland", "--headless", "--virtual-monitor", f"{width}x{height}",
+             "--wayland-display", self.socket, *x11],
+            {"GSETTINGS_BACKEND": "keyfile",
+             "XDG_CONFIG_HOME": os.path.join(self.runtime_dir, "config"),
+             "MUTTER_DEBUG": "focus,window-state"},
             self._remote_desktop, "mutter's RemoteDesktop")
         self.helpers = []
         try:
@@ -831,14 +948,17 @@ class KWin(SessionBusCompositor):
     scripts loaded over D-Bus list and close its windows, and print what
     they find into its log. Debian's binary carries a file capability that
     a container refuses; a plain copy of it runs. With Xwayland if asked,
-    on a display of kwin's choice."""
+    on a display of kwin's choice. Its output has a mode of width x height
+    pixels at the scale given: kwin is told the size in units, and reads
+    and lists in the output's own pixels."""
 
     socket = "vorlant-kwin"
     SERVICE = "org.kde.KWin"
     SCREENSHOTS = "/org/kde/KWin/ScreenShot2"
 
-    def __init__(self, xwayland=False):
+    def __init__(self, xwayland=False, scale=1, width=1024, height=768):
         require("kwin_wayland", *(["Xwayland"] if xwayland else []))
+        self.scale, self.width, self.height = scale, width, height
         self.runtime_dir = private_runtime_dir()
         binary = os.path.join(self.runtime_dir, "kwin_wayland")
         copy_to_run(shutil.which("kwin_wayland"), binary)
@@ -846,12 +966,17 @@ class KWin(SessionBusCompositor):
         extra = ["--xwayland", self._telling_xwayland_display()] if xwayland else []
         self.start_on_session_bus(
             "kwin",
-            [binary, "--virtual", "--socket", self.socket, "--width", str(self.width),
-             "--height", str(self.height), "--no-lockscreen", *extra],
+            [binary, "--virtual", "--socket", self.socket, "--width", str(round(width / scale)),
+             "--height", str(round(height / scale)), "--scale", str(scale), "--no-lockscreen",
+             *extra],
             # ScreenShot2 serves only programs a desktop file names, unless told
             {"KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"},
             self._ready, "kwin's scripting and compositing on D-Bus")
         try:
+            told = self._output_scale()
+            if told is not None and told != scale:
+                raise DesktopUnavailable(f"kwin's virtual output is at scale {told:g}, not at "
+                                         f"the {scale:g} that --scale asked for")
             if xwayland:
                 self._wait_for_xwayland_display()
             self.screenshots_missing = self._screenshots()
@@ -903,6 +1028,16 @@ class KWin(SessionBusCompositor):
         return [line[len("js: "):] for line in text[start:].splitlines()
                 if line.startswith(f"js: {name} ")]
 
+    def _output_scale(self):
+        """The first output's scale as kwin's scripts tell it (kwin 6), or
+        None where they do not (kwin 5.27, which follows --scale)."""
+        name = f"vorlant-{self.scripts + 1}"
+        lines = self._run_script(f'print("{name} begin");\n'
+                                 f'if (workspace.screens) print("{name} scale " + '
+                                 "workspace.screens[0].devicePixelRatio);")
+        told = [line.split(" ")[2] for line in lines if line.startswith(f"{name} scale ")]
+        return float(told[0]) if told else None
+
     def _screenshots(self):
         """None where kwin serves ScreenShot2, else why it does not: its
         screenshot effect works only on OpenGL, and kwin 6's virtual backend
@@ -929,9 +1064,9 @@ class KWin(SessionBusCompositor):
         return row.decorations if themes else CLIENT_SIDE
 
     def grab(self):
-        """The screen as kwin's ScreenShot2 hands it over: the raw rows of a
-        QImage, written into a pipe while the call answers with their
-        layout."""
+        """The screen as kwin's ScreenShot2 hands it over, in the output's
+        own pixels: the raw rows of a QImage, written into a pipe while the
+        call answers with their layout."""
         reader, writer = os.pipe()
         data = []
         drain = threading.Thread(target=lambda: data.append(read_to_end(reader)))
@@ -939,7 +1074,7 @@ class KWin(SessionBusCompositor):
         try:
             [results] = self.connection.call(self.SERVICE, self.SCREENSHOTS,
                                              "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
-                                             "a{sv}h", {}, writer)
+                                             "a{sv}h", {"native-resolution": True}, writer)
         finally:
             os.close(writer)
             drain.join()
@@ -951,31 +1086,43 @@ class KWin(SessionBusCompositor):
         rows = b"".join(data[0][y * stride:y * stride + width * 4] for y in range(height))
         return xscreen.Picture(width, height, rows)
 
+    def _pixel(self, units):
+        """Units on the output's pixels, halves rounded up, as kwin rounds."""
+        return math.floor(units * self.scale + 0.5)
+
     def windows(self, title):
         """Normal windows with that title, newest first, with their drawing
         areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
         only the surface's bufferGeometry, as a window with no frame of
-        kwin's, whose clientGeometry holds the title bar it draws itself);
-        kwin adds " <2>" and so on to the titles of the second and later of
-        a name."""
+        kwin's, whose clientGeometry holds the title bar it draws itself),
+        in the output's pixels: kwin puts the frame and the drawing area
+        within it each on the nearest pixel, so at a fractional scale the
+        area may lie a pixel off its place in units times the scale; kwin
+        adds " <2>" and so on to the titles of the second and later of a
+        name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
             "    var c = clients[i];\n"
             "    var area = (c.noBorder ? c.bufferGeometry : c.clientGeometry) || c.bufferGeometry;\n"
+            "    var frame = c.frameGeometry;\n"
             "    if (c.normalWindow)\n"
-            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + area.x + '
-            '" " + area.y + " " + area.width + " " + area.height + " " + c.caption);\n'
+            f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + frame.x + '
+            '" " + frame.y + " " + area.x + " " + area.y + " " + area.width + " " + area.height +'
+            ' " " + c.caption);\n'
             "}")
         found = []
         for line in lines:
             _, kind, *rest = line.split(" ", 2)
             if kind != "window":
                 continue
-            key, *area, caption = rest[0].split(" ", 5)
+            key, *units, caption = rest[0].split(" ", 7)
             if re.sub(r" <\d+>$", "", caption) == title:
-                found.append(Window(tuple(round(float(n)) for n in area), key))
+                frame_x, frame_y, x, y, width, height = map(float, units)
+                found.append(Window((self._pixel(frame_x) + self._pixel(x - frame_x),
+                                     self._pixel(frame_y) + self._pixel(y - frame_y),
+                                     self._pixel(width), self._pixel(height)), key))
         return found[::-1]  # kwin lists them in the order they came
 
     def close(self, window):
@@ -1175,6 +1322,10 @@ KWIN_OFFERS = dict(
     windows="a KWin script loaded over D-Bus (workspace.windowList(), clientList() in 5.27)",
     close="the window's closeWindow(), what kwin's title bar button does, from a KWin script",
     lose="kwin is killed", decorations=SERVER_SIDE)
+# What labwc and wayfire offer a taskbar, and the tests.
+STACKING_WINDOWS = ("wlr-foreign-toplevel-management (the titles; the places from the screen's "
+                    "pixels)")
+STACKING_CLOSE = "wlr-foreign-toplevel-management's close, as a taskbar's close does"
 
 DESKTOPS = [
     Row("openbox", "Xvfb 1024x768x24 with openbox",
@@ -1234,6 +1385,14 @@ DESKTOPS = [
         lambda: Wlroots("sway"), WAYLAND, TILE, pixels="grim",
         windows="swaymsg -t get_tree", close="swaymsg '[con_id=N] kill'",
         lose="sway is killed", decorations=SERVER_SIDE),
+    Row("labwc", "labwc on headless wlroots (its output 1280x720), as an unprivileged user",
+        lambda: Stacking("labwc"),
+        WAYLAND, ASKED_SIZE, pixels="grim", windows=STACKING_WINDOWS, close=STACKING_CLOSE,
+        lose="labwc is killed", decorations=SERVER_SIDE),
+    Row("wayfire", "wayfire on headless wlroots, 1024x768, as an unprivileged user",
+        lambda: Stacking("wayfire"), WAYLAND, ASKED_SIZE, pixels="grim",
+        windows=STACKING_WINDOWS, close=STACKING_CLOSE, lose="wayfire is killed",
+        decorations=SERVER_SIDE),
     Row("cage", "cage -- sleep infinity on wlroots' X11 backend inside an Xvfb 1024x768x24 -ac, "
         "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, TITLE_BAR_OFF_SCREEN,
         pixels="the Xvfb cage shows its screen in",
@@ -1247,6 +1406,9 @@ DESKTOPS = [
     Row("mutter-xwayland", "mutter --wayland --headless --virtual-monitor 1024x768 with "
         "Xwayland on a D-Bus session bus of its own (dbus-daemon), both named",
         lambda: Mutter(xwayland=True), BOTH, ASKED_SIZE, **MUTTER_OFFERS),
+    Row("mutter-xwayland-2", "mutter --wayland --headless --virtual-monitor 1920x1080 at a "
+        "scaling factor of 2 with Xwayland on a D-Bus session bus of its own (dbus-daemon), both "
+        "named", lambda: Mutter(True, 2, 1920, 1080), BOTH, ASKED_SIZE, scale=2, **MUTTER_OFFERS),
     Row("kwin", "kwin_wayland --virtual 1024x768 (a plain copy of the binary) on a D-Bus session "
         "bus of its own", KWin, WAYLAND, ASKED_SIZE, **KWIN_OFFERS),
     Row("both", "weston --backend=x11-backend.so inside an Xvfb 1024x768x24, both named",
@@ -1269,6 +1431,10 @@ DESKTOPS = [
     Row("kwin-xwayland", "kwin_wayland --virtual 1024x768 --xwayland (a plain copy of the "
         "binary) on a D-Bus session bus of its own, both named", lambda: KWin(xwayland=True),
         BOTH, ASKED_SIZE, **KWIN_OFFERS),
+    *(Row(f"kwin-xwayland-{scale:g}", f"kwin_wayland --virtual --scale {scale:g} --xwayland, its "
+          "output 1920x1080 pixels (a plain copy of the binary) on a D-Bus session bus of its "
+          "own, both named", lambda scale=scale: KWin(True, scale, 1920, 1080), BOTH, ASKED_SIZE,
+          scale=scale, **KWIN_OFFERS) for scale in (1.25, 1.5, 2)),
     Row("no-compositor", "Xvfb 1024x768x24 with openbox, WAYLAND_DISPLAY naming no compositor",
         NoCompositor, NO_COMPOSITOR, FRAME_AT_3CM, pixels="the X server (GetImage)",
         windows="the X server's window tree",

@@ -3,7 +3,8 @@ that the programs draw on, at once, vorlant-series, once its closing line
 and its picture are shown, wakes not once in 10 s (its threads' context
 switches stay the same) and runs one thread. Where libdecor's GTK plugin
 draws the title bar, GTK's own threads are there too: the thread count is
-not checked then."""
+not checked then. A row whose desktop this machine lacks is named, not
+measured: its own test shows it skipped."""
 
 import concurrent.futures
 import os
@@ -94,12 +95,15 @@ class Idle(unittest.TestCase):
             except FileNotFoundError:
                 after[name] = None  # ended meanwhile
         for row in drawn:
+            run = self.runs.get(row.name)
+            if row.name not in problems and isinstance(run, str):
+                # That row's own test shows it skipped, for this reason; the
+                # other rows' measurements stand.
+                print(f"{row.name}: not measured: {run}")
+                continue
             with self.subTest(row=row.name):
                 if row.name in problems:
                     raise problems[row.name]
-                run = self.runs.get(row.name)
-                if isinstance(run, str):
-                    self.skipTest(run)
                 self.assertIn(row.name, before, "the program ended before it was measured")
                 pid = run[1].process.pid
                 self.assertIsNotNone(after[row.name], "the program ended while idle")

@@ -1,15 +1,20 @@
 """What a tiling compositor does to the programs' windows beyond the sway
 row's checks (test_desktops.py): a program started while another's
 windows open or close, an output's scale changed under a running program,
-a window on a second output of another scale, and a floating window
-resized to any size."""
+a window on a second output of another scale, a fractional scale told as
+the next integer one, a floating window across outputs of two scales, and
+a floating window resized to any size."""
 
+import collections
 import json
+import math
+import os
+import re
 import time
 
 import desktops
 import programs
-from plot_model import scanned_model, series_model
+from plot_model import WHITE, scanned_model, series_model
 from programs import (CLOSING_LINE, ProgramTest, histogram_expected, memory_kb, series_expected,
                       wait_until_quiet)
 
@@ -42,6 +47,113 @@ class OnSway(ProgramTest):
             ["grim", *(["-o", output] if output else []), "-"]))
         x, y, width, height = (side * scale for side in area)
         return shot.crop(width, height, x, y)
+
+    def logged_series(self):
+        """vorlant-series with libwayland's log of its requests in a file of
+        the desktop's runtime folder; and that file's path."""
+        log = os.path.join(self.desktop.runtime_dir, "requests.log")
+        env = dict(self.desktop.env(), WAYLAND_DEBUG="client", VORLANT_REQUESTS_LOG=log)
+        program = self.start("series", env, self.desktop.bin_dir,
+                             ("sh", "-c", 'exec "$0" 2>"$VORLANT_REQUESTS_LOG"'),
+                             **self.desktop.run_options())
+        program.type("3.7\n")
+        program.read_until(CLOSING_LINE)
+        return program, log
+
+    def settled(self, program, log, check):
+        """The window, its last buffer and the failures check(window, buffer)
+        gives, once there are none or 5 s on (sway tiles a new window after
+        its first frame)."""
+        deadline = time.monotonic() + 5
+        while True:
+            wait_until_quiet(program.process.pid)
+            window = self.desktop.windows(desktops.TITLE)[0]
+            buffer = last_buffer(log)
+            failures = check(window, buffer)
+            if not failures or time.monotonic() > deadline:
+                return window, buffer, failures
+            time.sleep(0.1)
+
+    def shown_part(self, output, area):
+        """The part of the window's drawing area (in surface units) an
+        output shows, in its own pixels, read as raw pixels (faster than a
+        PNG); those on its edges, which sway may blend with what is beside
+        at a fractional scale, left out."""
+        shot = self.desktop._run(["grim", "-t", "ppm", "-o", output["name"], "-"])
+        # P6, width, height, 255, one white space, the pixels.
+        header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", shot)
+        picture = desktops.xscreen.Picture(int(header[1]), int(header[2]), shot[header.end():],
+                                           3, (0xFF, 0xFF00, 0xFF0000))
+        rect, scale = output["rect"], output["scale"]
+        x, y, width, height = area
+        left, top = max(x, rect["x"]), max(y, rect["y"])
+        right = min(x + width, rect["x"] + rect["width"])
+        bottom = min(y + height, rect["y"] + rect["height"])
+        corner = [math.ceil((side - origin) * scale) + 1
+                  for side, origin in ((left, rect["x"]), (top, rect["y"]))]
+        end = [math.floor((side - origin) * scale) - 1
+               for side, origin in ((right, rect["x"]), (bottom, rect["y"]))]
+        return picture.crop(max(0, end[0] - corner[0]), max(0, end[1] - corner[1]), *corner)
+
+    def test_at_a_scale_of_1_5_told_as_2_the_window_fills_its_tile_drawn_at_2x(self):
+        # sway shows it scaled down by 3/4, in the plot's colours and their
+        # mixes, without the grey beside a smaller surface.
+        for mode in ("1024x768", "1920x1080"):
+            with self.subTest(mode=mode):
+                self.sway("output", "HEADLESS-1", "mode", mode, "scale", "1.5")
+                output = self.sway("-t", "get_outputs")[0]
+                self.assertEqual(output["scale"], 1.5)
+                program, log = self.logged_series()
+
+                def check(window, buffer):
+                    _, _, width, height = window.area
+                    failures = {}
+                    if buffer != (2 * width, 2 * height, 2):
+                        failures["buffer"] = buffer
+                    shown = self.shown_part(output, window.area)
+                    for name, count in (("off-colour pixels", off_colour(shown)),
+                                        ("edge pixels not white", unpainted_edges(shown))):
+                        if count:
+                            failures[name] = count
+                    return failures
+
+                window, buffer, failures = self.settled(program, log, check)
+                program.kill()  # first: the next mode's window is tiled alone
+                wait_for_no_window(self)
+                self.assertEqual(failures, {}, f"tile {window.area[2:]} units, buffer "
+                                               f"{buffer[:2]} at scale {buffer[2]}")
+
+    def test_a_floating_window_across_outputs_of_scales_1_and_2_keeps_its_size(self):
+        self.sway("create_output")
+        # Placed side by side by hand: sway would put the first one beyond.
+        self.sway("output", "HEADLESS-1", "position", "0", "0")
+        self.sway("output", "HEADLESS-2", "mode", "1024x768", "scale", "2", "position", "1024",
+                  "0")
+        self.sway('for_window [title="Plot Dati"] floating enable')
+        program, log = self.logged_series()
+        wait_until_quiet(program.process.pid)
+        window = self.desktop.windows(desktops.TITLE)[0]
+        self.sway(f"[con_id={window.key}] move absolute position 674 0")
+        outputs = {o["name"]: o for o in self.sway("-t", "get_outputs")}
+
+        def check(window, buffer):
+            # 700 x 350 units, as it opened (20 x 10 cm at 35 pixels a
+            # centimetre), in pixels of scale 2, the larger of the two.
+            failures = {}
+            if window.area[2:] != (700, 350):
+                failures["units"] = window.area[2:]
+            if buffer != (1400, 700, 2):
+                failures["buffer"] = buffer
+            for name, output in outputs.items():
+                shown = self.shown_part(output, window.area)
+                if shown.width < 200:  # well across both
+                    failures[f"pixels wide on {name}"] = shown.width
+                elif off_colour(shown):
+                    failures[f"off-colour pixels on {name}"] = off_colour(shown)
+            return failures
+
+        window, _, failures = self.settled(program, log, check)
+        self.assertEqual(failures, {}, f"at {window.area[:2]}")
 
     def test_a_program_started_while_another_opens_or_closes_fills_its_tile(self):
         _, points = series_expected(3.7)
@@ -115,6 +227,40 @@ class OnSway(ProgramTest):
         self.assertLess(memory_kb(program.process.pid, "VmHWM") - before, 64 * 1024,
                         "kB more at the peak")
         self.assertIsNone(program.process.poll())
+
+
+def last_buffer(log):
+    """(width, height, scale): the last buffer the program made and the
+    surface's last buffer scale, as libwayland logged its requests."""
+    with open(log, errors="replace") as text:
+        requests = text.read()
+    sizes = re.findall(r"create_buffer\(new id wl_buffer@\d+, -?\d+, (\d+), (\d+),", requests)
+    scales = re.findall(r"wl_surface@\d+\.set_buffer_scale\((\d+)\)", requests)
+    return (*map(int, sizes[-1] if sizes else (0, 0)), int(scales[-1]) if scales else 1)
+
+
+def colours(picture):
+    """How many pixels of each colour a picture of 3-byte RGB pixels has."""
+    data = picture.data
+    return collections.Counter(zip(data[0::3], data[1::3], data[2::3]))
+
+
+def off_colour(picture):
+    """How many pixels show a colour that no mix of the plot's white, black
+    and red makes (sway may blend them as it scales): green and blue
+    alike, red no less."""
+    return sum(count for (red, green, blue), count in colours(picture).items()
+               if green != blue or red < green)
+
+
+def unpainted_edges(picture, band=4):
+    """How many pixels of the band along a drawing area's edges are not
+    white: the plot keeps half a centimetre there, where a surface smaller
+    than its tile shows the grey beside it."""
+    width, height = picture.width, picture.height
+    edges = (picture.crop(width, band), picture.crop(width, band, 0, height - band),
+             picture.crop(band, height), picture.crop(band, height, width - band, 0))
+    return sum(sum(colours(part).values()) - colours(part)[WHITE] for part in edges)
 
 
 def wait_for_no_window(test):
