@@ -135,6 +135,8 @@ void GlobalAdded(void*, wl_registry* registry, std::uint32_t name, const char* i
   } else if (offered == wp_fractional_scale_manager_v1_interface.name && !wl.fractionalScales) {
     wl.fractionalScales = static_cast<wp_fractional_scale_manager_v1*>(
         wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (offered == wl_seat_interface.name) {
+    wl.seatOffered = true;
   } else if (offered == zxdg_output_manager_v1_interface.name && !wl.outputUnits) {
     wl.outputUnits = static_cast<zxdg_output_manager_v1*>(
         wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, std::min(version, 3u)));
@@ -257,15 +259,18 @@ std::optional<ScreenRefusal> Start() {
     return refusal;
   }
   // Once libdecor has started: a plugin's toolkit may set a handler of its own.
-  wl_log_set_handler_client(LibwaylandWords);
+  HoldLibwaylandWords();
   return std::nullopt;
 }
+
+void HoldLibwaylandWords() { wl_log_set_handler_client(LibwaylandWords); }
 
 int ScreenWidthPixels() { return ScreenWidth(OutputSizes(Wayland())); }
 
 void Stop() {
   WaylandState& wl = Wayland();
   if (!wl.display) return;
+  EndHiddenFrames(wl);
   if (wl.frames) libdecor_unref(wl.frames);
   if (wl.decorations) zxdg_decoration_manager_v1_destroy(wl.decorations);
   if (wl.shell) xdg_wm_base_destroy(wl.shell);

@@ -1,7 +1,9 @@
-// libdecor's frames, where the Wayland compositor offers no decorations:
-// starting libdecor (what it writes on standard error held back, and one
-// line of the kit's where no plugin of its loads), a frame's configures,
-// sizes and close, and libdecor's own dispatch.
+// libdecor's frames, where the Wayland compositor offers no decorations or
+// answers that the client decorates: starting libdecor (what it writes on
+// standard error held back, one line of the kit's where no plugin of its
+// loads, GTK's complaint about a missing seat left out), a frame in place
+// of the kit's own toplevel, a frame's configures, sizes and close, and
+// libdecor's own dispatch.
 #include <fcntl.h>
 #include <libdecor.h>
 #include <link.h>
@@ -11,7 +13,9 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "kit/decoration_words.h"
 #include "kit/wayland_state.h"
 
 namespace wayland {
@@ -85,6 +89,7 @@ std::string ErrorsOf(Call call) {
 
 void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
   auto& window = *static_cast<WaylandWindow*>(data);
+  if (window.hidden) return;
   int width = 0, height = 0;
   if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height))
     width = height = 0;
@@ -101,7 +106,8 @@ void FrameConfigured(libdecor_frame* frame, libdecor_configuration* configuratio
 
 // The decorations changed, in subsurfaces that show with the window's commit.
 void CommitAsked(libdecor_frame*, void* data) {
-  wl_surface_commit(static_cast<WaylandWindow*>(data)->surface);
+  const auto& window = *static_cast<WaylandWindow*>(data);
+  if (!window.hidden) wl_surface_commit(window.surface);
 }
 
 libdecor_frame_interface* FrameEvents() {
@@ -109,7 +115,8 @@ libdecor_frame_interface* FrameEvents() {
     libdecor_frame_interface table{};
     table.configure = FrameConfigured;
     table.close = [](libdecor_frame*, void* data) {
-      CloseAsked(*static_cast<WaylandWindow*>(data));
+      const auto& window = *static_cast<WaylandWindow*>(data);
+      if (!window.hidden) CloseAsked(window);
     };
     table.commit = CommitAsked;
     table.dismiss_popup = [](libdecor_frame*, const char*, void*) {};
@@ -122,11 +129,12 @@ libdecor_frame_interface* FrameEvents() {
 
 // libdecor without a plugin says so in words of its own, and the windows
 // have no title bar and no close button: the kit says that in one line of
-// its own instead, with the package to install.
-void StartDecorations(WaylandState& wl) {
+// its own instead, with the package to install. Whether a plugin loaded.
+bool StartDecorations(WaylandState& wl) {
   std::string errors =
       ErrorsOf([&wl] { wl.frames = libdecor_new(wl.display, DecorationEvents()); });
-  if (wl.frames && !DecorationPluginLoaded()) {
+  const bool plugin = wl.frames && DecorationPluginLoaded();
+  if (wl.frames && !plugin) {
     constexpr std::string_view own = "No plugins found, falling back on no decorations\n";
     if (const auto at = errors.find(own); at != std::string::npos) errors.erase(at, own.size());
     errors +=
@@ -134,7 +142,11 @@ void StartDecorations(WaylandState& wl) {
         "plugin di libdecor (su Debian: il pacchetto libdecor-0-plugin-1-cairo o "
         "libdecor-0-plugin-1-gtk)\n";
   }
+  // GTK's complaint about a compositor with no seat (a headless one) tells
+  // of input, which the kit never reads.
+  if (!wl.seatOffered) errors = WithoutNoSeatComplaints(std::move(errors));
   WriteErrors(errors);
+  return plugin;
 }
 
 // A size the window chose itself, for the frame drawn around it.
@@ -152,6 +164,50 @@ bool MakeFrame(WaylandState& wl, WaylandWindow& window, const std::string& title
   libdecor_frame_set_title(window.frame, title.c_str());
   libdecor_frame_map(window.frame);
   return true;
+}
+
+// The compositor has answered the first window's toplevel that the client
+// decorates: libdecor, started then, frames it and every later window,
+// with a title bar and a close button, where a plugin of its loads; where
+// none does (the kit's line says what the windows lack) or libdecor cannot
+// start, the kit's own toplevels stay, bare. False where the frame cannot
+// be made.
+bool FrameInstead(WaylandState& wl, WaylandWindow& window, const std::string& title) {
+  wl.framesTried = true;
+  const bool plugin = StartDecorations(wl);
+  HoldLibwaylandWords();
+  if (!plugin) {
+    if (wl.frames) libdecor_unref(wl.frames);
+    wl.frames = nullptr;
+    KeepToplevel(window);
+    return true;
+  }
+  UnmakeToplevel(window);
+  return MakeFrame(wl, window, title);
+}
+
+// libdecor 0.1 destroys a frame's toplevel before its decoration, which a
+// compositor offering xdg-decoration may end the program for. There a
+// closed window's frame is only hidden (a null buffer unmaps its toplevel),
+// with its surface and record, until the connection ends; whether it is.
+bool HideFrame(WaylandState& wl, WaylandWindow& window) {
+  if (!wl.decorationsName) return false;
+  window.hidden = true;
+  wl_surface_attach(window.surface, nullptr, 0, 0);
+  wl_surface_commit(window.surface);
+  wl.hiddenWindows.push_back(&window);
+  return true;
+}
+
+// Before libdecor ends, and nothing read from the connection since: what
+// the compositor makes of the order is never heard.
+void EndHiddenFrames(WaylandState& wl) {
+  for (WaylandWindow* window : wl.hiddenWindows) {
+    libdecor_frame_unref(window->frame);
+    wl_surface_destroy(window->surface);
+    delete window;
+  }
+  wl.hiddenWindows.clear();
 }
 
 // libdecor's plugin may keep work of its own (GTK's main loop); it must never

@@ -13,16 +13,20 @@
 // - windows, app id "vorlant", of two kinds with the same surface and
 //   buffers. Where the compositor offers xdg-decoration (sway, cage, KDE),
 //   an xdg toplevel of the kit's own that asks for server-side decorations:
-//   the compositor draws the title bar (sway, KDE), or, answering
-//   client-side, the window has no frame at all: meant for cage, a kiosk
-//   that fills its screen with the window and offers no way to close it
-//   (any other compositor answering so shows the window bare too).
-//   The kit answers the compositor's pings, and destroys the decoration
-//   before the toplevel, as the protocol wants; libdecor 0.1 does not, and a
-//   compositor may end the program for it. Where xdg-decoration is not offered
-//   (weston, GNOME), a libdecor frame, whose plugin draws a title bar with a
-//   close button; libdecor is started only then, and where no plugin of its
-//   loads, one line on standard error says what the windows lack;
+//   the compositor draws the title bar (sway, KDE). The kit answers the
+//   compositor's pings, and destroys the decoration before the toplevel, as
+//   the protocol wants; libdecor 0.1 does not, and a compositor may end the
+//   program for it. Where xdg-decoration is not offered (weston, GNOME), or
+//   the compositor answers the first window's toplevel that the client
+//   decorates (cage, a KDE without a decoration theme), a libdecor frame,
+//   whose plugin draws a title bar with a close button; the kit's toplevel
+//   then gives way to it before it shows anything, and every later window
+//   is libdecor's. libdecor is started only then, and where no plugin of
+//   its loads, one line on standard error says what the windows lack (with
+//   xdg-decoration, the kit's toplevels then stay, bare). With
+//   xdg-decoration, a closed window's libdecor frame is hidden and kept
+//   until the connection ends, as libdecor 0.1 would destroy its toplevel
+//   before the decoration;
 // - opening: the first configure gives the size; nothing shows before it,
 //   and a compositor that sends none within 5 s ends the run. The window is
 //   settled (the kit's Settled) once the compositor has put it on an output
@@ -150,8 +154,10 @@ void DestroyWindow(WaylandWindow* window) {
   if (window->decoration) zxdg_toplevel_decoration_v1_destroy(window->decoration);
   if (window->toplevel) xdg_toplevel_destroy(window->toplevel);
   if (window->shellSurface) xdg_surface_destroy(window->shellSurface);
-  if (window->frame) libdecor_frame_unref(window->frame);
+  const bool hidden = window->frame && HideFrame(Wayland(), *window);
+  if (window->frame && !hidden) libdecor_frame_unref(window->frame);
   for (Buffer& buffer : window->buffers) DestroyBuffer(buffer);
+  if (hidden) return;
   wl_surface_destroy(window->surface);
   delete window;
 }
@@ -174,13 +180,21 @@ NativeWindow OpenNativeWindow(const std::string& title, const WindowPlacement& p
     wp_fractional_scale_v1_add_listener(window->fractionalScale, FractionalScaleEvents(), window);
     UpdatePixels(wl, *window);  // a viewport's buffers are in pixels, not units
   }
-  // libdecor is started only where the compositor offers no decorations.
+  // libdecor is started where the compositor offers no decorations, or
+  // once it has answered a toplevel of the kit's that the client decorates.
   if (!(wl.frames ? MakeFrame(wl, *window, title) : MakeToplevel(wl, *window, title))) {
     DestroyWindow(window);
     return {};
   }
   const auto configureBy = Clock::now() + AnswerLimit;
   while (!window->configured) {
+    if (window->frameWanted) {
+      if (!FrameInstead(wl, *window, title)) {
+        DestroyWindow(window);
+        return {};
+      }
+      continue;
+    }
     if (Clock::now() >= configureBy) ScreenFailed(ScreenFault::WindowNotShown);
     DispatchUntil(wl, configureBy);
   }

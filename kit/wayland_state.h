@@ -50,11 +50,17 @@ struct WaylandWindow final : PlatformWindow, WindowSizes {
   xdg_surface* shellSurface = nullptr;
   xdg_toplevel* toplevel = nullptr;
   zxdg_toplevel_decoration_v1* decoration = nullptr;
+  std::uint32_t decorationMode = 0;  // the compositor's answer; 0: none yet
+  // Its first configure came with a client-side answer: not acknowledged
+  // yet, until the kit knows whether libdecor's frame takes its place.
+  bool frameWanted = false;
+  std::uint32_t unackedSerial = 0;
   int offeredWidth = 0;  // its last configure's size, in surface units; 0: none
   int offeredHeight = 0;
   bool offeredExactly = false;  // ... to be kept exactly: maximized or full screen
   // ... or else libdecor's frame.
   libdecor_frame* frame = nullptr;
+  bool hidden = false;  // closed, its frame kept until the connection ends
   bool configured = false;
   // The compositor has put it on an output, or given it both sides since it
   // was first shown: its size is settled.
@@ -92,6 +98,7 @@ struct WaylandState {
   wl_compositor* compositor = nullptr;
   std::uint32_t compositorVersion = 0;
   wl_shm* shm = nullptr;
+  bool seatOffered = false;  // a wl_seat among the globals, never bound: no input is read
   // The registry's names of xdg_wm_base and of xdg-decoration's manager,
   // bound once all globals are known: libdecor binds the first itself.
   std::optional<std::uint32_t> shellName;
@@ -106,10 +113,14 @@ struct WaylandState {
   zxdg_output_manager_v1* outputUnits = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;  // in the order offered
   std::vector<WaylandWindow*> windows;           // open
+  std::vector<WaylandWindow*> hiddenWindows;     // closed, their frames kept
   // The buffers' releases, apart from the other events so that a paint can
   // read them without handing the kit an event in the middle of it.
   wl_event_queue* releases = nullptr;
-  libdecor* frames = nullptr;     // without decorations, for libdecor's frames
+  // For libdecor's frames: without decorations, or where the compositor
+  // answers that the client decorates and a plugin of libdecor's loads.
+  libdecor* frames = nullptr;
+  bool framesTried = false;       // libdecor started for a client-side answer
   std::vector<WindowEvent> news;  // for the kit, after the dispatch
   NativeId lastId = 0;
 };
@@ -123,6 +134,9 @@ int ScreenWidthPixels();
 // Whether the compositor has hung up or the connection has failed, without
 // reading from it.
 bool ConnectionLost(wl_display* display);
+// libwayland's own words held back, again after a plugin of libdecor's has
+// set a handler of its own.
+void HoldLibwaylandWords();
 constexpr short Broken = POLLHUP | POLLERR | POLLNVAL;
 // What the outputs tell of themselves, in the order offered; the bound on
 // a window's buffers; the scale its outputs want.
@@ -145,11 +159,16 @@ void DestroyBuffer(Buffer& buffer);
 // wayland_toplevel.cpp: the kit's own toplevel, decorated by the compositor.
 void StartToplevels(WaylandState& wl);
 bool MakeToplevel(WaylandState& wl, WaylandWindow& window, const std::string& title);
+void KeepToplevel(WaylandWindow& window);
+void UnmakeToplevel(WaylandWindow& window);
 
 // wayland_decorations.cpp: libdecor's frames.
-void StartDecorations(WaylandState& wl);
+bool StartDecorations(WaylandState& wl);
 bool MakeFrame(WaylandState& wl, WaylandWindow& window, const std::string& title);
+bool FrameInstead(WaylandState& wl, WaylandWindow& window, const std::string& title);
 void CommitFrameSize(WaylandWindow& window);
+bool HideFrame(WaylandState& wl, WaylandWindow& window);
+void EndHiddenFrames(WaylandState& wl);
 void DispatchDecorations(WaylandState& wl);
 
 }  // namespace wayland

@@ -1,6 +1,8 @@
 // The kit's own xdg toplevel, where the Wayland compositor offers
 // xdg-decoration: it asks for server-side decorations, answers the
-// compositor's pings, and takes the toplevel's configures.
+// compositor's pings, and takes the toplevel's configures; a first one that
+// comes with a client-side answer waits for the kit to choose between this
+// toplevel, bare, and libdecor's frame in its place.
 #include <wayland-client.h>
 
 #include "kit/wayland_state.h"
@@ -33,19 +35,35 @@ constexpr xdg_toplevel_listener ToplevelEvents{
     .wm_capabilities = [](void*, xdg_toplevel*, wl_array*) {},
 };
 
-void ShellSurfaceConfigured(void* data, xdg_surface* shellSurface, std::uint32_t serial) {
-  auto& window = *static_cast<WaylandWindow*>(data);
-  xdg_surface_ack_configure(shellSurface, serial);
+void TakeConfigure(WaylandWindow& window, std::uint32_t serial) {
+  xdg_surface_ack_configure(window.shellSurface, serial);
   window.exactSize = window.offeredExactly;
   Configured(window, ChosenSize(window, window.offeredWidth, window.offeredHeight));
 }
 
+// The decoration's answer comes before the configure it belongs to. Which
+// kind of window it is to be is chosen once, by the opening, out of the
+// dispatch (starting libdecor takes round trips of its own).
+void ShellSurfaceConfigured(void* data, xdg_surface*, std::uint32_t serial) {
+  auto& window = *static_cast<WaylandWindow*>(data);
+  if (!window.configured && !Wayland().framesTried &&
+      window.decorationMode == ZXDG_TOPLEVEL_DECORATION_V1_MODE_CLIENT_SIDE) {
+    window.frameWanted = true;
+    window.unackedSerial = serial;  // the latest, which acknowledges those before it
+    return;
+  }
+  TakeConfigure(window, serial);
+}
+
 constexpr xdg_surface_listener ShellSurfaceEvents{.configure = ShellSurfaceConfigured};
 
-// Either answer leaves nothing for the kit to draw: server-side, the
-// compositor's frame; client-side, a compositor that shows no frame (cage).
+// Server-side, the compositor's frame; client-side, the toplevel gives way
+// to libdecor's frame where it can (a later change of mind is not followed).
 constexpr zxdg_toplevel_decoration_v1_listener DecorationModeEvents{
-    .configure = [](void*, zxdg_toplevel_decoration_v1*, std::uint32_t) {},
+    .configure =
+        [](void* data, zxdg_toplevel_decoration_v1*, std::uint32_t mode) {
+          static_cast<WaylandWindow*>(data)->decorationMode = mode;
+        },
 };
 
 }  // namespace
@@ -76,6 +94,24 @@ bool MakeToplevel(WaylandState& wl, WaylandWindow& window, const std::string& ti
                                        ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
   wl_surface_commit(window.surface);
   return true;
+}
+
+// The first configure, held back for a client-side answer, taken after all.
+void KeepToplevel(WaylandWindow& window) {
+  window.frameWanted = false;
+  TakeConfigure(window, window.unackedSerial);
+}
+
+// Before the window has shown anything: its surface, with no role object
+// left, can be given another toplevel (libdecor's).
+void UnmakeToplevel(WaylandWindow& window) {
+  window.frameWanted = false;
+  zxdg_toplevel_decoration_v1_destroy(window.decoration);
+  xdg_toplevel_destroy(window.toplevel);
+  xdg_surface_destroy(window.shellSurface);
+  window.decoration = nullptr;
+  window.toplevel = nullptr;
+  window.shellSurface = nullptr;
 }
 
 }  // namespace wayland

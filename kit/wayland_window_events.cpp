@@ -58,6 +58,7 @@ void Rescale(WaylandState& wl, WaylandWindow& window, int scale120) {
 void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
   WaylandState& wl = Wayland();
   auto& window = *static_cast<WaylandWindow*>(data);
+  if (window.hidden) return;
   for (const auto& output : wl.outputs)
     if (output->output == entered && std::find(window.outputsOn.begin(), window.outputsOn.end(),
                                                output->name) == window.outputsOn.end())
@@ -69,6 +70,7 @@ void SurfaceEntered(void* data, wl_surface*, wl_output* entered) {
 void SurfaceLeft(void* data, wl_surface*, wl_output* left) {
   WaylandState& wl = Wayland();
   auto& window = *static_cast<WaylandWindow*>(data);
+  if (window.hidden) return;
   for (const auto& output : wl.outputs)
     if (output->output == left) std::erase(window.outputsOn, output->name);
   if (!window.fractionalScale) Rescale(wl, window, OutputsScale120(wl, window));

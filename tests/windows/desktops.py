@@ -47,14 +47,17 @@ ASKED_SIZE = "the compositor places the window, at the size asked"
 TILE = "the compositor tiles the window and lists its tile: the plot fills the tile"
 WHOLE_OUTPUT = ("the compositor gives the window the whole screen and shows the drawing area "
                 "from the screen's top left corner, the full width: the plot fills it")
+TITLE_BAR_OFF_SCREEN = ("the compositor gives the window, its title bar included, the whole "
+                        "screen, but shows its surface from the screen's top left corner, not "
+                        "its window geometry's: the title bar lies above the screen, the drawing "
+                        "area is the full width and a title bar's height short of the bottom, "
+                        "and the plot fills it")
 
 # Who draws the title bar with the close button. The program loads libdecor's
 # plugin only where the compositor offers no xdg-decoration.
 NO_LIBDECOR = "the window manager, or none: no libdecor plugin in the program"
 CLIENT_SIDE = "the program, through its one libdecor plugin"
 SERVER_SIDE = "the compositor, asked through xdg-decoration: no libdecor plugin in the program"
-NO_FRAME = ("none: the compositor offers xdg-decoration and answers that the client decorates, "
-            "and a kiosk's window needs no frame; no libdecor plugin in the program")
 
 
 @dataclasses.dataclass(frozen=True)
@@ -192,6 +195,11 @@ class Desktop:
         (a Row field's name: "pixels", "titles"), or None: another release
         of the same compositor may lack it."""
         return None
+
+    def decorations(self, row):
+        """Who draws the title bar here: the row's, unless this release or
+        installation of the desktop draws none itself."""
+        return row.decorations
 
     def run_options(self):
         """Popen options a program on this desktop runs with."""
@@ -1048,6 +1056,13 @@ class KWin(SessionBusCompositor):
     def missing(self, offer):
         return self.screenshots_missing if offer == "pixels" else None
 
+    def decorations(self, row):
+        """kwin draws title bars with a decoration theme (breeze's plugin, in
+        org.kde.kdecoration2, or 3 from kwin 6.3); without one installed it
+        answers xdg-decoration client-side."""
+        themes = glob.glob("/usr/lib/*/qt*/plugins/org.kde.kdecoration*/*.so")
+        return row.decorations if themes else CLIENT_SIDE
+
     def grab(self):
         """The screen as kwin's ScreenShot2 hands it over, in the output's
         own pixels: the raw rows of a QImage, written into a pipe while the
@@ -1078,16 +1093,19 @@ class KWin(SessionBusCompositor):
     def windows(self, title):
         """Normal windows with that title, newest first, with their drawing
         areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
-        only the surface's bufferGeometry), in the output's pixels: kwin
-        puts the frame and the drawing area within it each on the nearest
-        pixel, so at a fractional scale the area may lie a pixel off its
-        place in units times the scale; kwin adds " <2>" and so on to the
-        titles of the second and later of a name."""
+        only the surface's bufferGeometry, as a window with no frame of
+        kwin's, whose clientGeometry holds the title bar it draws itself),
+        in the output's pixels: kwin puts the frame and the drawing area
+        within it each on the nearest pixel, so at a fractional scale the
+        area may lie a pixel off its place in units times the scale; kwin
+        adds " <2>" and so on to the titles of the second and later of a
+        name."""
         lines = self._run_script(
             f'print("vorlant-{self.scripts + 1} begin");\n'
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
-            "    var c = clients[i], area = c.clientGeometry || c.bufferGeometry;\n"
+            "    var c = clients[i];\n"
+            "    var area = (c.noBorder ? c.bufferGeometry : c.clientGeometry) || c.bufferGeometry;\n"
             "    var frame = c.frameGeometry;\n"
             "    if (c.normalWindow)\n"
             f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + frame.x + '
@@ -1233,7 +1251,7 @@ class Viewer:
     def layout_cm(self, window, width_cm, height_cm):
         """The plot's size in centimetres: the system's size where it sizes
         the window, else the size asked."""
-        if self.row.placement in (TILE, WHOLE_OUTPUT):
+        if self.row.placement in (TILE, WHOLE_OUTPUT, TITLE_BAR_OFF_SCREEN):
             return area_cm(window.area[2], self.ppcm()), area_cm(window.area[3], self.ppcm())
         return width_cm, height_cm
 
@@ -1280,7 +1298,7 @@ class Viewer:
             if not window or window.area or isinstance(self.offer("pixels"), Missing):
                 return window, None
         picture = self.desktop.grab()
-        if self.row.placement == WHOLE_OUTPUT:
+        if self.row.placement in (WHOLE_OUTPUT, TITLE_BAR_OFF_SCREEN):
             area = whole_width_area(picture)
         else:
             corner = find_drawing_area(picture, asked[0])
@@ -1376,12 +1394,12 @@ DESKTOPS = [
         windows=STACKING_WINDOWS, close=STACKING_CLOSE, lose="wayfire is killed",
         decorations=SERVER_SIDE),
     Row("cage", "cage -- sleep infinity on wlroots' X11 backend inside an Xvfb 1024x768x24 -ac, "
-        "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, WHOLE_OUTPUT,
+        "as an unprivileged user", lambda: Wlroots("cage"), WAYLAND, TITLE_BAR_OFF_SCREEN,
         pixels="the Xvfb cage shows its screen in",
         windows=Missing(NO_WINDOW_LIST.format("cage")),
-        close=Missing("cage is a kiosk: it has no action that closes a window, and the window "
-                      "has no frame with a close button"),
-        lose="cage is killed", decorations=NO_FRAME),
+        close=Missing("cage is a kiosk: it has no action that closes a window, and the window's "
+                      "title bar, with its close button, lies above the screen"),
+        lose="cage is killed", decorations=CLIENT_SIDE),
     Row("mutter", "mutter --wayland --headless --virtual-monitor 1024x768 --no-x11 on a D-Bus "
         "session bus of its own (dbus-daemon)", Mutter, WAYLAND,
         ASKED_SIZE, **MUTTER_OFFERS),

@@ -1,15 +1,19 @@
 """A Wayland compositor of the tests' own, in a thread: just enough of the
-protocol for the kit's own toplevels (it offers xdg-decoration, so the
-program never starts libdecor), behaving as a test asks where no real
+protocol for the kit's own toplevels and for libdecor's frames (it offers
+xdg-decoration and answers server-side, unless told to answer client-side
+or not to offer it), behaving as a test asks where no real
 compositor can be made to: configuring never, late, one side only or at
 absurd sizes, closing a window while it opens, pinging, lacking a global.
 It records what the program asks: the acknowledged configures, the pongs,
-the committed buffers and the last one's pixels."""
+the committed buffers of the toplevels and the last one's pixels, the
+subsurfaces (a frame's parts) and toplevels destroyed before their
+decorations."""
 
 import array
 import mmap
 import os
 import queue
+import shutil
 import socket
 import struct
 import threading
@@ -35,6 +39,9 @@ REQUESTS = {
                    ("set_input_region", ["o"]), ("commit", []), ("set_buffer_transform", ["i"]),
                    ("set_buffer_scale", ["i"]), ("damage_buffer", list("iiii"))],
     "wl_output": [("release", [])],
+    "wl_subcompositor": [("destroy", []), ("get_subsurface", ["n:wl_subsurface", "o", "o"])],
+    "wl_subsurface": [("destroy", []), ("set_position", list("ii")), ("place_above", ["o"]),
+                      ("place_below", ["o"]), ("set_sync", []), ("set_desync", [])],
     "xdg_wm_base": [("destroy", []), ("create_positioner", ["n:xdg_positioner"]),
                     ("get_xdg_surface", ["n:xdg_surface", "o"]), ("pong", ["u"])],
     "xdg_surface": [("destroy", []), ("get_toplevel", ["n:xdg_toplevel"]),
@@ -58,7 +65,9 @@ REQUESTS = {
 }
 
 GLOBALS = {"wl_compositor": 4, "wl_shm": 1, "xdg_wm_base": 1, "zxdg_decoration_manager_v1": 1,
-           "wl_output": 3, "wp_viewporter": 1, "wp_fractional_scale_manager_v1": 1}
+           "wl_output": 3, "wp_viewporter": 1, "wp_fractional_scale_manager_v1": 1,
+           "wl_subcompositor": 1}
+SERVER_SIDE, CLIENT_SIDE = 2, 1  # xdg-decoration's modes
 BASIC = ("wl_compositor", "wl_shm", "xdg_wm_base", "zxdg_decoration_manager_v1", "wl_output")
 
 
@@ -77,6 +86,8 @@ class Window:
         self.scale = 1
         self.destination = None  # the viewport's
         self.fractional = None
+        self.parent = None  # a subsurface's
+        self.position = (0, 0)
 
 
 class FakeCompositor:
@@ -89,10 +100,12 @@ class FakeCompositor:
     as a compositor that copies a buffer's pixels may, where by default a
     buffer is released when the next one is committed; holds: the releases
     wait until the test lets them go (release_held); mode: the output's
-    (width, height), told as is."""
+    (width, height), told as is; decorating: xdg-decoration's answer to
+    every toplevel."""
 
     def __init__(self, offered=BASIC, first_configure=None, mapped=None, keep_first=False,
-                 answers=True, hangs_up=False, holds=False, mode=(1024, 768)):
+                 answers=True, hangs_up=False, holds=False, mode=(1024, 768),
+                 decorating=SERVER_SIDE):
         self.runtime_dir = private_runtime_dir()
         self.name = "wayland-fake"
         self.offered = offered
@@ -103,6 +116,9 @@ class FakeCompositor:
         self.hangs_up = hangs_up
         self.holds = holds
         self.mode = mode
+        self.decorating = decorating
+        self.decorations = {}  # the live decorations' toplevels
+        self.orphaned = []  # toplevels destroyed before their decorations
         self.output = None  # bound, where offered
         self.held = []  # the buffers whose releases wait
         self.calls = queue.SimpleQueue()  # for the compositor's thread
@@ -130,9 +146,7 @@ class FakeCompositor:
         self.stopping = True
         self.thread.join(5)
         self.listener.close()
-        for path in os.listdir(self.runtime_dir):
-            os.unlink(os.path.join(self.runtime_dir, path))
-        os.rmdir(self.runtime_dir)
+        shutil.rmtree(self.runtime_dir)  # the socket, and what a toolkit put there
 
     # Events.
 
@@ -284,12 +298,15 @@ class FakeCompositor:
         interface, version, new_id = new
         self.objects[new_id] = (interface, None)
         if interface == "wl_output":
-            self.output = new_id
+            self.output = self.output or new_id  # the program's own, bound first
             self.send(new_id, 0, *[("i", 0)] * 5, ("s", "fake"), ("s", "fake"), ("i", 0))
             self.send(new_id, 1, ("u", 3), ("i", self.mode[0]), ("i", self.mode[1]),
                       ("i", 60000))
             self.send(new_id, 3, ("i", self.scale))
             self.send(new_id, 2)
+        elif interface == "wl_shm":
+            for shm_format in (0, 1):  # argb8888 and xrgb8888, which every compositor has
+                self.send(new_id, 0, ("u", shm_format))
         elif interface == "xdg_wm_base":
             self.shell = new_id
 
@@ -318,6 +335,8 @@ class FakeCompositor:
             window.xdg_surface_configured = True
             self.first_configure(self, window)
             return
+        if window.pending_buffer and not window.toplevel:  # a subsurface's
+            window.buffer, window.pending_buffer = window.pending_buffer, None
         if window.pending_buffer:
             if self.keep_first and window.mapped:
                 self.release(window.pending_buffer)
@@ -336,6 +355,20 @@ class FakeCompositor:
             self.send(callback, 0, ("u", int(time.monotonic() * 1000) & 0xffffffff))
             self.send(1, 1, ("u", callback))
         window.frames = []
+
+    def _wl_subcompositor_get_subsurface(self, _, new, surface, parent):
+        self.objects[new] = ("wl_subsurface", self.windows[surface])
+        self.windows[surface].parent = parent
+
+    def _wl_subsurface_set_position(self, subsurface, x, y):
+        self.objects[subsurface][1].position = (x, y)
+
+    def frame_parts(self, window):
+        """(x, y, width, height) of each subsurface of the window's surface
+        that shows a buffer, as placed around it."""
+        return [(*part.position, *self.objects[part.buffer][1][2:4])
+                for part in self.windows.values()
+                if part.parent == window.surface and part.buffer in self.objects]
 
     def _wp_viewporter_get_viewport(self, _, new, surface):
         self.objects[new] = ("wp_viewport", self.windows[surface])
@@ -361,8 +394,16 @@ class FakeCompositor:
     def _xdg_surface_get_toplevel(self, xdg_surface, new):
         self.objects[xdg_surface][1].toplevel = new
 
+    def _xdg_toplevel_destroy(self, toplevel):
+        if toplevel in self.decorations.values():
+            self.orphaned.append(toplevel)
+
     def _xdg_surface_ack_configure(self, _, serial):
         self.acks.append(serial)
 
     def _zxdg_decoration_manager_v1_get_toplevel_decoration(self, _, new, toplevel):
-        self.send(new, 0, ("u", 2))  # server-side
+        self.decorations[new] = toplevel
+        self.send(new, 0, ("u", self.decorating))
+
+    def _zxdg_toplevel_decoration_v1_destroy(self, decoration):
+        self.decorations.pop(decoration, None)

@@ -5,7 +5,6 @@ closing them as the desktop does, CTRL-C, and the screen lost under them.
 A check the row cannot take is skipped with the row's reason."""
 
 import os
-import re
 import signal
 import sys
 import time
@@ -14,16 +13,11 @@ import unittest
 import desktops
 import programs
 from desktops import (AREA_AT_3CM, ASKED_SIZE, CLIENT_SIDE, FRAME_AT_3CM, TILE, TITLE,
-                      WHOLE_OUTPUT, Missing, Viewer)
+                      TITLE_BAR_OFF_SCREEN, WHOLE_OUTPUT, Missing, Viewer)
 from plot_model import scanned_model, series_model
 from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, bifurcation_listing,
                       histogram_expected, scale_lines, series_expected)
 
-
-# libdecor's GTK plugin (Debian 13's) complains on stderr when the compositor
-# has no seat (weston's headless backend): GTK's words, not the program's.
-GTK_NO_SEAT = re.compile(r"\n?\(vorlant-\w+:\d+\): Gdk-CRITICAL \*\*: [^\n]*"
-                         r"'GDK_IS_SEAT \(seat\)' failed\n")
 
 
 class DesktopChecks(ProgramTest):
@@ -92,6 +86,11 @@ class DesktopChecks(ProgramTest):
                 if placement == WHOLE_OUTPUT:
                     self.assertEqual(window.area, (0, 0, view.desktop.width,
                                                    view.desktop.height))
+                if placement == TITLE_BAR_OFF_SCREEN:
+                    x, y, width, height = window.area
+                    self.assertEqual((x, y, width), (0, 0, view.desktop.width))
+                    self.assertTrue(0 < view.desktop.height - height <= 48,
+                                    f"the drawing area {height} pixels high, a title bar short")
                 # The plot fills the area the system gave: the axes' arrowheads
                 # end half a centimetre from its edges.
                 self.skip_unless(self.view.offer("pixels"))
@@ -103,9 +102,10 @@ class DesktopChecks(ProgramTest):
         those installed; a run can name the one it means to test."""
         with self.subTest("decorations"):
             plugins = programs.loaded_libdecor_plugins(program.process.pid)
-            if self.row.decorations != CLIENT_SIDE:
+            drawn_by = self.view.desktop.decorations(self.row)
+            if drawn_by != CLIENT_SIDE:
                 self.assertEqual(plugins, set(), f"libdecor, where the title bar is drawn by "
-                                                 f"{self.row.decorations}")
+                                                 f"{drawn_by}")
             else:
                 self.assertEqual(len(plugins), 1, f"libdecor plugins loaded: {plugins}")
                 wanted = os.environ.get("VORLANT_DECORATION_PLUGIN")
@@ -208,8 +208,7 @@ class DesktopChecks(ProgramTest):
                     lost_at = time.monotonic()
                     code, _, errors = program.finish(timeout=5)
                     seconds = time.monotonic() - lost_at
-                    self.assertEqual((code, GTK_NO_SEAT.sub("", errors)),
-                                     (1, LOST_LINES[screen]))
+                    self.assertEqual((code, errors), (1, LOST_LINES[screen]))
                     self.assertLess(seconds, 1.0)
 
     def test_refused(self):

@@ -5,17 +5,19 @@ opens, ping; and for what the program must do with every configure and
 every buffer."""
 
 import os
+import shutil
 import signal
+import sysconfig
 import tempfile
 import time
 
 import desktops
 import programs
 from desktops import base_environment
-from fake_compositor import BASIC, FakeCompositor
+from fake_compositor import BASIC, CLIENT_SIDE, FakeCompositor
 from plot_model import series_model
-from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, memory_kb, series_expected,
-                      wait_until_quiet)
+from programs import (CLOSING_LINE, LOST_LINES, ProgramTest, histogram_expected, memory_kb,
+                      series_expected, wait_until_quiet)
 
 WAYLAND = "il desktop Wayland indicato da WAYLAND_DISPLAY"
 NO_PLUGIN = ("attenzione: le finestre non hanno barra del titolo ne' pulsante di chiusura, manca "
@@ -73,18 +75,22 @@ class AgainstAFakeCompositor(ProgramTest):
                                                      f"non offre {words}\n"))
 
     def test_libdecors_words_are_told_otherwise_or_else_stay_on_standard_error(self):
-        # Without xdg-decoration and any plugin of libdecor's; where standard
-        # error cannot be copied to hold libdecor's words back, they stay on
-        # it, before the kit's line.
+        # Without any plugin of libdecor's, where the compositor offers no
+        # xdg-decoration or answers that the client decorates (the kit's
+        # toplevel then stays, bare); where standard error cannot be copied
+        # to hold libdecor's words back, they stay on it, before the kit's
+        # line. Every configure is acknowledged.
         plugins = tempfile.TemporaryDirectory(prefix="vorlant-no-plugins-")
         self.addCleanup(plugins.cleanup)
         expected, _ = series_expected(3.7)
         libdecors = "No plugins found, falling back on no decorations\n"
-        for preload, errors in ((None, NO_PLUGIN),
-                                ("VORLANT_NO_STDERR_COPY", libdecors + NO_PLUGIN)):
-            with self.subTest(preload=preload):
-                fake = self.fake(offered=[name for name in BASIC
-                                          if name != "zxdg_decoration_manager_v1"])
+        undecorated = dict(offered=[name for name in BASIC if name != "zxdg_decoration_manager_v1"])
+        for compositor, preload, errors in (
+                (undecorated, None, NO_PLUGIN),
+                (undecorated, "VORLANT_NO_STDERR_COPY", libdecors + NO_PLUGIN),
+                (dict(decorating=CLIENT_SIDE), None, NO_PLUGIN)):
+            with self.subTest(**compositor, preload=preload):
+                fake = self.fake(**compositor)
                 environment = dict(base_environment(), LIBDECOR_PLUGIN_DIR=plugins.name)
                 if preload:
                     environment["LD_PRELOAD"] = os.environ[preload]
@@ -92,8 +98,46 @@ class AgainstAFakeCompositor(ProgramTest):
                 program.type("3.7\n")
                 self.assertEqual(program.read_until(CLOSING_LINE), expected)
                 wait_until_quiet(program.process.pid)
+                self.assertEqual(fake.acks, fake.sent)
                 program.process.send_signal(signal.SIGINT)
                 self.assertEqual(program.finish(), (-signal.SIGINT, expected, errors))
+
+    def test_a_client_side_answer_gets_libdecors_frame(self):
+        # The kit's toplevels give way before they show anything: libdecor's
+        # one plugin puts a title bar above each window, as wide as it. The
+        # first window closed, the program runs on, and no toplevel has gone
+        # before its decoration (an error that ends a program on many
+        # compositors); the last close ends the run with 0.
+        # cairo's plugin: GTK's opens a connection of its own, and the fake
+        # serves one client.
+        cairo = (f"/usr/lib/{sysconfig.get_config_var('MULTIARCH')}/libdecor/plugins-1/"
+                 "libdecor-cairo.so")  # this machine's, not a cross build's
+        if not os.path.exists(cairo):
+            self.skipTest("libdecor's cairo plugin is not installed")
+        folder = tempfile.TemporaryDirectory(prefix="vorlant-cairo-plugin-")
+        self.addCleanup(folder.cleanup)
+        plugins = os.path.join(folder.name, "plugins-1")  # libdecor reads no symbolic link
+        os.mkdir(plugins)
+        shutil.copy(cairo, plugins)
+        fake = self.fake(offered=(*BASIC, "wl_subcompositor"), decorating=CLIENT_SIDE)
+        program = self.start("histogram", fake.env(dict(base_environment(),
+                                                        LIBDECOR_PLUGIN_DIR=plugins)))
+        program.type("3.7\n")
+        expected, _, _ = histogram_expected(3.7)
+        self.assertEqual(program.read_until(CLOSING_LINE), expected)
+        wait_until_quiet(program.process.pid)
+        self.assertEqual(programs.loaded_libdecor_plugins(program.process.pid), {"cairo"})
+        windows = [window for window in fake.windows.values() if window.toplevel]
+        for window, width in zip(windows, (700, 350), strict=True):
+            parts = fake.frame_parts(window)
+            self.assertTrue([part for part in parts if part[1] < 0 and part[2] >= width], parts)
+        fake.later(lambda fake: fake.close(windows[0]))
+        wait_until_quiet(program.process.pid)
+        self.assertIsNone(program.process.poll(), "ended with a window open")
+        fake.later(lambda fake: None)  # what the program sent is read
+        self.assertEqual(fake.orphaned, [])
+        fake.later(lambda fake: fake.close(windows[1]))
+        self.assertEqual(program.finish(), (0, expected, ""))
 
     def test_shared_memory_that_cannot_be_had_ends_the_run_with_one_line(self):
         fake = self.fake()
