@@ -1060,8 +1060,11 @@ class KWin(SessionBusCompositor):
         """kwin draws title bars with a decoration theme (breeze's plugin, in
         org.kde.kdecoration2, or 3 from kwin 6.3); without one installed it
         answers xdg-decoration client-side."""
-        themes = glob.glob("/usr/lib/*/qt*/plugins/org.kde.kdecoration*/*.so")
-        return row.decorations if themes else CLIENT_SIDE
+        return row.decorations if self._themes() else CLIENT_SIDE
+
+    @staticmethod
+    def _themes():
+        return glob.glob("/usr/lib/*/qt*/plugins/org.kde.kdecoration*/*.so")
 
     def grab(self):
         """The screen as kwin's ScreenShot2 hands it over, in the output's
@@ -1094,7 +1097,9 @@ class KWin(SessionBusCompositor):
         """Normal windows with that title, newest first, with their drawing
         areas inside kwin's frame (clientGeometry; kwin 5.27's scripts have
         only the surface's bufferGeometry, as a window with no frame of
-        kwin's, whose clientGeometry holds the title bar it draws itself),
+        kwin's, whose clientGeometry holds the title bar it draws itself,
+        as libdecor's frame does where kwin has no theme: its title bar is
+        a surface of its own above the window's),
         in the output's pixels: kwin puts the frame and the drawing area
         within it each on the nearest pixel, so at a fractional scale the
         area may lie a pixel off its place in units times the scale; kwin
@@ -1105,7 +1110,8 @@ class KWin(SessionBusCompositor):
             "var clients = workspace.windowList ? workspace.windowList() : workspace.clientList();\n"
             "for (var i = 0; i < clients.length; i++) {\n"
             "    var c = clients[i];\n"
-            "    var area = (c.noBorder ? c.bufferGeometry : c.clientGeometry) || c.bufferGeometry;\n"
+            f"    var area = ({'c.noBorder' if self._themes() else 'true'} ? c.bufferGeometry"
+            " : c.clientGeometry) || c.bufferGeometry;\n"
             "    var frame = c.frameGeometry;\n"
             "    if (c.normalWindow)\n"
             f'        print("vorlant-{self.scripts + 1} window " + c.internalId + " " + frame.x + '
