@@ -95,9 +95,10 @@ class OnSway(ProgramTest):
                for side, origin in ((right, rect["x"]), (bottom, rect["y"]))]
         return picture.crop(max(0, end[0] - corner[0]), max(0, end[1] - corner[1]), *corner)
 
-    def test_at_a_scale_of_1_5_told_as_2_the_window_fills_its_tile_drawn_at_2x(self):
-        # sway shows it scaled down by 3/4, in the plot's colours and their
-        # mixes, without the grey beside a smaller surface.
+    def test_at_a_scale_of_1_5_the_window_fills_its_tile_in_the_outputs_pixels(self):
+        # sway 1.7 tells 1.5 as 2 and shows the window scaled down by 3/4;
+        # sway 1.10 tells 1.5 itself. Either way: the plot's colours and
+        # their mixes, without the grey beside a smaller surface.
         for mode in ("1024x768", "1920x1080"):
             with self.subTest(mode=mode):
                 self.sway("output", "HEADLESS-1", "mode", mode, "scale", "1.5")
@@ -108,7 +109,10 @@ class OnSway(ProgramTest):
                 def check(window, buffer):
                     _, _, width, height = window.area
                     failures = {}
-                    if buffer != (2 * width, 2 * height, 2):
+                    # At 2 where sway 1.7 tells 1.5 as 2, at 1.5 where
+                    # sway offers fractional scales.
+                    scale120 = buffer[2] if buffer[2] in (180, 240) else 240
+                    if buffer != (pixels(width, scale120), pixels(height, scale120), scale120):
                         failures["buffer"] = buffer
                     shown = self.shown_part(output, window.area)
                     for name, count in (("off-colour pixels", off_colour(shown)),
@@ -121,7 +125,7 @@ class OnSway(ProgramTest):
                 program.kill()  # first: the next mode's window is tiled alone
                 wait_for_no_window(self)
                 self.assertEqual(failures, {}, f"tile {window.area[2:]} units, buffer "
-                                               f"{buffer[:2]} at scale {buffer[2]}")
+                                               f"{buffer[:2]} at scale {buffer[2]}/120")
 
     def test_a_floating_window_across_outputs_of_scales_1_and_2_keeps_its_size(self):
         self.sway("create_output")
@@ -142,7 +146,7 @@ class OnSway(ProgramTest):
             failures = {}
             if window.area[2:] != (700, 350):
                 failures["units"] = window.area[2:]
-            if buffer != (1400, 700, 2):
+            if buffer != (1400, 700, 240):
                 failures["buffer"] = buffer
             for name, output in outputs.items():
                 shown = self.shown_part(output, window.area)
@@ -229,14 +233,27 @@ class OnSway(ProgramTest):
         self.assertIsNone(program.process.poll())
 
 
+def pixels(units, scale120):
+    """A side's pixels at that scale, halves rounded up."""
+    return (units * scale120 + 60) // 120
+
+
 def last_buffer(log):
-    """(width, height, scale): the last buffer the program made and the
-    surface's last buffer scale, as libwayland logged its requests."""
+    """(width, height, scale120): the last buffer the program made and the
+    surface's last scale in 120ths, the fractional scale told where sway
+    offers it (sway 1.10), else the buffer scale set, as libwayland logged
+    its requests and events (wl_buffer@30 up to libwayland 1.22, wl_buffer#30
+    from 1.23)."""
     with open(log, errors="replace") as text:
         requests = text.read()
-    sizes = re.findall(r"create_buffer\(new id wl_buffer@\d+, -?\d+, (\d+), (\d+),", requests)
-    scales = re.findall(r"wl_surface@\d+\.set_buffer_scale\((\d+)\)", requests)
-    return (*map(int, sizes[-1] if sizes else (0, 0)), int(scales[-1]) if scales else 1)
+    sizes = re.findall(r"create_buffer\(new id wl_buffer[@#]\d+, -?\d+, (\d+), (\d+),", requests)
+    fractional = re.findall(r"wp_fractional_scale_v1[@#]\d+\.preferred_scale\((\d+)\)", requests)
+    scales = re.findall(r"wl_surface[@#]\d+\.set_buffer_scale\((\d+)\)", requests)
+    if fractional:
+        scale120 = int(fractional[-1])
+    else:
+        scale120 = 120 * (int(scales[-1]) if scales else 1)
+    return (*map(int, sizes[-1] if sizes else (0, 0)), scale120)
 
 
 def colours(picture):
