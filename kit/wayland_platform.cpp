@@ -151,9 +151,7 @@ void DestroyWindow(WaylandWindow* window) {
   std::erase(Wayland().windows, window);
   if (window->fractionalScale) wp_fractional_scale_v1_destroy(window->fractionalScale);
   if (window->viewport) wp_viewport_destroy(window->viewport);
-  if (window->decoration) zxdg_toplevel_decoration_v1_destroy(window->decoration);
-  if (window->toplevel) xdg_toplevel_destroy(window->toplevel);
-  if (window->shellSurface) xdg_surface_destroy(window->shellSurface);
+  UnmakeToplevel(*window);
   const bool hidden = window->frame && HideFrame(Wayland(), *window);
   if (window->frame && !hidden) libdecor_frame_unref(window->frame);
   for (Buffer& buffer : window->buffers) DestroyBuffer(buffer);

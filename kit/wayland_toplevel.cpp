@@ -102,13 +102,14 @@ void KeepToplevel(WaylandWindow& window) {
   TakeConfigure(window, window.unackedSerial);
 }
 
-// Before the window has shown anything: its surface, with no role object
-// left, can be given another toplevel (libdecor's).
+// The decoration before the toplevel, as the protocol wants. Before the
+// window has shown anything, its surface, with no role object left, can be
+// given another toplevel (libdecor's).
 void UnmakeToplevel(WaylandWindow& window) {
   window.frameWanted = false;
-  zxdg_toplevel_decoration_v1_destroy(window.decoration);
-  xdg_toplevel_destroy(window.toplevel);
-  xdg_surface_destroy(window.shellSurface);
+  if (window.decoration) zxdg_toplevel_decoration_v1_destroy(window.decoration);
+  if (window.toplevel) xdg_toplevel_destroy(window.toplevel);
+  if (window.shellSurface) xdg_surface_destroy(window.shellSurface);
   window.decoration = nullptr;
   window.toplevel = nullptr;
   window.shellSurface = nullptr;
