@@ -48,8 +48,8 @@ find_program(NODE_EXECUTABLE NAMES node nodejs REQUIRED)
 # written again when the program is linked, and linked again when any of
 # them changes.
 # The page's scripts, in this order: page.js, the start, calls the others.
-set(pageScripts ${webSources}/layout.js ${webSources}/console_log.js ${webSources}/typing_line.js
-  ${webSources}/windows.js ${webSources}/page.js ${webSources}/offline.js)
+set(pageScripts ${webSources}/layout.js ${webSources}/screen_pixels.js ${webSources}/console_log.js
+  ${webSources}/typing_line.js ${webSources}/windows.js ${webSources}/page.js ${webSources}/offline.js)
 function(LinkForPage target out)
   target_link_options(${target} PRIVATE ${webLinkOptions})
   set(PROGRAM ${target})

@@ -1,7 +1,8 @@
 // The console's log on a program's page: what the program writes to its
 // standard output and standard error, shown in the order written, in
 // blocks of lines laid out only while in view; the log kept at its end as
-// a terminal's is, unless the user has scrolled back; the lines a screen
+// a terminal's is, and the console brought into view on a page that
+// scrolls, unless the user has scrolled back or away; the lines a screen
 // reader hears. One of the page's scripts, which share one scope in the
 // program's .js (kit/web/write_program_files.mjs): the page's elements and
 // the running program (`run`) are kit/web/page.js's. Its pure parts, at the
@@ -47,6 +48,7 @@ function ClearLog() {
   log.textContent = '';
   looseLines = 0;
   followEnd = true;
+  pageFollows = true;
 }
 
 function Append(text, className) {
@@ -135,29 +137,71 @@ function ScrollToEnd() {
   });
 }
 
+// Where the console is below the windows (a phone held sideways, a narrow
+// window, a zoomed page), the page scrolls, and the windows push the
+// console's end below the fold. Whenever the program waits, for a line or
+// for its windows, the page is scrolled to the console, whole (it is never
+// taller than the view), unless the user has scrolled it away from there.
+let pageFollows = true;
+let pageScrolledTo = null;  // where ShowConsole left the page
+function FollowThePage() {
+  addEventListener('scroll', () => {
+    if (pageScrolledTo && window.scrollX === pageScrolledTo.x && window.scrollY === pageScrolledTo.y) return;
+    pageScrolledTo = null;
+    // Scrolled back to the console's end, the user follows it again.
+    const end = typing.hidden ? ending : typing;
+    const box = end.getBoundingClientRect();
+    pageFollows = box.bottom > 0 && box.top < document.documentElement.clientHeight;
+  });
+}
+
+// Once a frame, after the windows and the console are laid out.
+let showPending = false;
+function ShowConsole() {
+  if (showPending) return;
+  showPending = true;
+  requestAnimationFrame(() => {
+    showPending = false;
+    if (!pageFollows) return;
+    // Not scrollIntoView: Firefox keeps the element in view on later
+    // reflows too, after the user has scrolled the page away.
+    const view = { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
+    const { dx, dy } = ScrollToShow(consolePanel.getBoundingClientRect(), view);
+    if (dx || dy) window.scrollBy(dx, dy);
+    pageScrolledTo = { x: window.scrollX, y: window.scrollY };
+  });
+}
+
 function ShowWritten() {
   if (!run) return;
   run.showScheduled = false;
+  const heard = [];
   for (const { stream, bytes, length } of run.written) {
     const text = stream.decoder.decode(bytes.subarray(0, length), { stream: true });
     run.output += text;
     Append(text, stream.className);
-    Announce(text);
+    heard.push(...Heard(text));
   }
   run.written = [];
+  Announce(heard);
 }
 
 // What a screen reader hears of the output: every line but the listing's
-// (the headline, the scale lines, the closing line), a few at a time; the
-// listing is in the log, to read at will. The prompt is heard as the
-// typing line's description when the program waits for a line.
-const AnnouncedLines = 6;
-function Announce(text) {
+// (the headline, the scale lines, the closing line), each once, what came
+// since the last time (up to a few lines) at a time; the listing is in the
+// log, to read at will. The prompt is heard as the typing line's
+// description when the program waits for a line.
+const AnnouncedLines = 12;
+function Heard(text) {
   const { heard, unfinishedLine } = HeardLines(run.unfinishedLine, text);
   run.unfinishedLine = unfinishedLine;
-  if (heard.length === 0) return;
-  run.heard = [...run.heard, ...heard].slice(-AnnouncedLines);
-  announcer.textContent = run.heard.join('\n');
+  return heard;
+}
+
+// A live region says its whole text again whenever it changes: it holds
+// only what is new.
+function Announce(heard) {
+  if (heard.length > 0) announcer.textContent = heard.slice(-AnnouncedLines).join('\n');
 }
 
 // What the user types is shown in the log too, marked as typed: it is not
@@ -165,6 +209,7 @@ function Announce(text) {
 function Echo(text) {
   // Typing brings the console back to its end, as in a terminal.
   followEnd = true;
+  pageFollows = true;
   ShowWritten();
   Append(text, 'typed');
 }
@@ -185,6 +230,14 @@ function LinesUntilBlock(text, loose, perBlock) {
   return { end, loose };
 }
 
+// How far to scroll a view { width, height } to show a box of it
+// { left, top, right, bottom } (from the view's corner): the least that
+// shows it whole, or its top and left edges where it is larger.
+function ScrollToShow(box, view) {
+  const along = (start, end, size) => (end > size ? Math.min(end - size, start) : Math.min(start, 0));
+  return { dx: along(box.left, box.right, view.width), dy: along(box.top, box.bottom, view.height) };
+}
+
 // The finished lines of `unfinished` + `text` that are heard (not blank,
 // not the listing's) and the line left unfinished.
 function HeardLines(unfinished, text) {
@@ -200,4 +253,4 @@ function HeardLines(unfinished, text) {
   return { heard, unfinishedLine: written.slice(start) };
 }
 
-if (typeof module === 'object') module.exports = { LinesUntilBlock, HeardLines };
+if (typeof module === 'object') module.exports = { LinesUntilBlock, HeardLines, ScrollToShow };

@@ -8,8 +8,9 @@
 // in `run`, its start, its end and running again) and the page's listeners.
 // It comes after the scripts it calls, in one scope with them in the
 // program's .js (kit/web/write_program_files.mjs): kit/web/console_log.js
-// (the log), kit/web/typing_line.js (the typing line and its keys) and
-// kit/web/windows.js (the windows).
+// (the log), kit/web/typing_line.js (the typing line and its keys),
+// kit/web/windows.js (the windows) and kit/web/screen_pixels.js (the
+// screen's width).
 'use strict';
 
 const program = document.body.dataset.program;
@@ -90,7 +91,6 @@ function Start() {
     windows: new Map(),
     lastWindow: 0,
     unfinishedLine: '',
-    heard: [],
     focusPending: !ranBefore,
   };
   ranBefore = true;
@@ -99,7 +99,14 @@ function Start() {
   delete document.body.dataset.exitCode;
   const thisRun = run;
   const page = {
-    screenWidthPixels: () => Math.round(window.screen.width * window.devicePixelRatio),
+    screenWidthPixels: () => VorlantScreen.ScreenWidthPixels({
+      screenWidth: window.screen.width,
+      ratio: window.devicePixelRatio,
+      // Blink's own object, which no other engine has.
+      unzoomedScreen: typeof window.chrome === 'object',
+      outerWidth: window.outerWidth,
+      innerWidth: window.innerWidth,
+    }),
     openWindow: OpenWindow,
     closeWindow: CloseWindow,
     paint(id, rgba, x, y, width, height) {
@@ -117,6 +124,7 @@ function Start() {
       });
     },
     windowEvents() {
+      ShowConsole();
       return new Promise((resolve) => {
         if (thisRun.events.length > 0) {
           resolve();
@@ -172,6 +180,7 @@ window.vorlantPage = {
 };
 
 FollowTheLog();
+FollowThePage();
 ListenToTyping();
 FollowTheScreen();
 Activate(again, () => run || Start());

@@ -18,6 +18,7 @@ function AwaitLine() {
   ShowWritten();
   prompt.textContent = run.unfinishedLine;
   typing.setAttribute('aria-describedby', 'prompt');
+  ShowConsole();
 }
 
 function LineTaken() {
@@ -118,6 +119,7 @@ function ListenToTyping() {
   consolePanel.addEventListener('click', (event) => {
     if (run && NothingSelected() && !event.target.closest('button, a')) typing.focus({ preventScroll: true });
   });
+  ExtendSelectionOnShift();
 
   // The scroll keys scroll the console in every engine, also while the
   // caret is on the typing line.
@@ -137,6 +139,43 @@ function ListenToTyping() {
     else if (step === Infinity) consolePanel.scrollTop = consolePanel.scrollHeight;
     else consolePanel.scrollTop += step;
   });
+}
+
+// A click in the log leaves the selection's anchor where it was pressed;
+// the focus then goes to the typing line, and Chromium and WebKit drop the
+// anchor with it. So the anchor is kept here (a range, which follows the
+// log's text as it is put into blocks), and a Shift+click or Shift+tap
+// after it selects from there to where it is pressed, leaving the focus
+// where it is; CTRL-C then copies.
+function ExtendSelectionOnShift() {
+  let anchor = null;
+  log.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    const caret = CaretAt(event.clientX, event.clientY);
+    if (!caret || !log.contains(caret.startContainer)) return;
+    if (!event.shiftKey || !anchor || !log.contains(anchor.startContainer)) {
+      anchor = caret;
+      return;
+    }
+    event.preventDefault();
+    document.getSelection().setBaseAndExtent(anchor.startContainer, anchor.startOffset, caret.startContainer, caret.startOffset);
+  });
+  // The engine's own Shift+click would move the focus and the selection.
+  log.addEventListener('mousedown', (event) => {
+    if (event.shiftKey && anchor && log.contains(anchor.startContainer)) event.preventDefault();
+  });
+}
+
+// A collapsed range at a point of the viewport, in the text there.
+function CaretAt(x, y) {
+  if (document.caretPositionFromPoint) {
+    const position = document.caretPositionFromPoint(x, y);
+    if (!position) return null;
+    const range = document.createRange();
+    range.setStart(position.offsetNode, position.offset);
+    return range;
+  }
+  return document.caretRangeFromPoint ? document.caretRangeFromPoint(x, y) : null;
 }
 
 function CopySelection() {

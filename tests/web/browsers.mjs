@@ -2,10 +2,11 @@
 // Chromium (DevTools protocol) and Firefox ESR (WebDriver BiDi) through puppeteer-core,
 // WebKitGTK through WebKitWebDriver (WebDriver classic, spoken with fetch below).
 //
-//   const b = await OpenBrowser('chromium' | 'firefox' | 'webkit', { width, height, deviceScaleFactor });
+//   const b = await OpenBrowser('chromium' | 'firefox' | 'webkit', { width, height, deviceScaleFactor, zoom });
 //
 // width x height is the screen the page sees as screen.width x screen.height, in CSS pixels;
-// the viewport is made as large as the engine allows within it (b.viewport tells).
+// the viewport is made as large as the engine allows within it (b.viewport tells). zoom is the
+// browser's own page zoom (Ctrl +), set in its profile before it starts.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -18,9 +19,9 @@ export const Engines = ['chromium', 'firefox', 'webkit'];
 
 // What each engine can be asked for, known before a browser is opened.
 export const Capabilities = {
-  chromium: { canScale: true },
-  firefox: { canScale: true },
-  webkit: { canScale: true },
+  chromium: { canScale: true, canZoom: true },
+  firefox: { canScale: true, canZoom: true },
+  webkit: { canScale: true, canZoom: false },
 };
 
 const defaultPaths = {
@@ -46,7 +47,7 @@ function FindOnPath(names) {
   return undefined;
 }
 
-export async function OpenBrowser(engine, { width = 1024, height = 768, deviceScaleFactor = 1, launchTimeoutMs = 60000 } = {}) {
+export async function OpenBrowser(engine, { width = 1024, height = 768, deviceScaleFactor = 1, zoom = 1, launchTimeoutMs = 60000 } = {}) {
   if (!Engines.includes(engine)) throw new Error(`unknown engine '${engine}', expected one of ${Engines.join(', ')}`);
   if (!Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0) {
     throw new Error(`screen size must be positive integers, got ${width} x ${height}`);
@@ -55,7 +56,8 @@ export async function OpenBrowser(engine, { width = 1024, height = 768, deviceSc
   if (deviceScaleFactor !== 1 && !Capabilities[engine].canScale) {
     throw new Error(`${engine} cannot be opened at devicePixelRatio ${deviceScaleFactor} here`);
   }
-  const options = { width, height, deviceScaleFactor, launchTimeoutMs };
+  if (zoom !== 1 && !(zoom > 0 && Capabilities[engine].canZoom)) throw new Error(`${engine} cannot be opened at a zoom of ${zoom} here`);
+  const options = { width, height, deviceScaleFactor, zoom, launchTimeoutMs };
   const browser = engine === 'webkit' ? await OpenWebKit(options) : await OpenPuppeteer(engine, options);
   browser.engine = engine;
   browser.canScale = Capabilities[engine].canScale;
@@ -176,11 +178,15 @@ async function RemoveProfile(profile) {
 
 const noSignalHandlers = { handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false };
 
-async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchTimeoutMs }) {
+async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, zoom, launchTimeoutMs }) {
   const profile = await MakeProfile(engine);
   let browser;
   try {
     if (engine === 'chromium') {
+      // The default page zoom of the profile, as its settings page writes it: a level of 1.2 ** level.
+      await fsp.mkdir(path.join(profile, 'Default'));
+      await fsp.writeFile(path.join(profile, 'Default', 'Preferences'),
+        JSON.stringify({ partition: { default_zoom_level: { x: Math.log(zoom) / Math.log(1.2) } } }));
       if (!defaultPaths.chromium) throw new Error('chromium not found on PATH (or set VORLANT_CHROMIUM)');
       const args = [
         '--disable-background-networking',
@@ -219,6 +225,9 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         ...noSignalHandlers,
         extraPrefsFirefox: {
           'layout.css.devPixelsPerPx': String(deviceScaleFactor),
+          // The system's text scale, which Firefox applies as its full zoom (of every page).
+          'ui.textScaleFactor': Math.round(zoom * 100),
+          'browser.display.os-zoom-behavior': 1,
           // Release builds ignore puppeteer's dummy settings server and look up Mozilla's hosts:
           // every name resolves to 127.0.0.1, as in Firefox's own test runs.
           'network.dns.native-is-localhost': true,
@@ -246,17 +255,29 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
   const page = (await browser.pages())[0] ?? (await browser.newPage());
   if (engine === 'firefox') {
     // The headless window keeps part of its height for a toolbar; the viewport takes the screen.
-    await page.setViewport({ width, height, deviceScaleFactor });
+    // Zoomed, the screen is smaller in CSS pixels, and a ratio given would undo the zoom.
+    if (zoom === 1) await page.setViewport({ width, height, deviceScaleFactor });
+    else await page.setViewport({ width: Math.round(width / zoom), height: Math.round(height / zoom) });
   }
 
   const evaluate = (code, ...args) => page.evaluate(CallSource(code, args));
   let cdp;
   const Session = async () => (cdp ??= await page.createCDPSession());
   let closed = false;
+  // Shift held around a pointer's or a finger's action.
+  const WithShift = async (shift, action) => {
+    if (shift) await page.keyboard.down('Shift');
+    try {
+      await action();
+    } finally {
+      if (shift) await page.keyboard.up('Shift');
+    }
+  };
   return {
     width,
     height,
     deviceScaleFactor,
+    zoom,
     get viewport() {
       return evaluate(() => ({ width: innerWidth, height: innerHeight }));
     },
@@ -284,8 +305,8 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
       await page.mouse.click(x, y);
     },
     // A click at a point of the viewport, without scrolling anything first.
-    async clickAt(x, y) {
-      await page.mouse.click(x, y);
+    async clickAt(x, y, { shift = false } = {}) {
+      await WithShift(shift, () => page.mouse.click(x, y));
     },
     // The page's viewport in CSS pixels at a pixel ratio, the screen left as
     // it is unless screenWidth and screenHeight are given (CSS pixels).
@@ -302,11 +323,13 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
         ...(screenWidth !== undefined ? { screenWidth, screenHeight } : {}),
       });
     },
-    // A phone or tablet of puppeteer's KnownDevices: its viewport, which is
-    // its screen, its pixel ratio, touch and a mobile viewport.
+    // A phone or tablet of puppeteer's KnownDevices, or a viewport of the
+    // same form: its viewport, which is its screen, its pixel ratio, touch
+    // and a mobile viewport.
     async emulate(device) {
       if (engine !== 'chromium') throw new Error(`${engine}: no device emulation here`);
-      const { width: w, height: h, deviceScaleFactor: ratio, isMobile, hasTouch, isLandscape } = KnownDevices[device].viewport;
+      const viewport = typeof device === 'string' ? KnownDevices[device].viewport : device;
+      const { width: w, height: h, deviceScaleFactor: ratio, isMobile, hasTouch, isLandscape } = viewport;
       const session = await Session();
       await session.send('Emulation.setDeviceMetricsOverride', {
         width: w, height: h, deviceScaleFactor: ratio, mobile: isMobile, screenWidth: w, screenHeight: h,
@@ -318,6 +341,10 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, launchT
     async tap(selector) {
       const { x, y } = await Centre(evaluate, selector);
       await page.touchscreen.tap(x, y);
+    },
+    async tapAt(x, y, { shift = false } = {}) {
+      if (engine !== 'chromium') throw new Error(`${engine}: no touch here`);
+      await WithShift(shift, () => page.touchscreen.tap(x, y));
     },
     async touchDrag(selector, dx, dy) {
       const { x, y } = await Centre(evaluate, selector);
@@ -426,7 +453,7 @@ function WebDriverKey(key) {
   throw new Error(`press: no WebDriver code for key '${key}'`);
 }
 
-async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs }) {
+async function OpenWebKit({ width, height, deviceScaleFactor, zoom, launchTimeoutMs }) {
   if (!defaultPaths.webkitDriver) throw new Error('WebKitWebDriver not found on PATH (or set VORLANT_WEBKIT_DRIVER)');
   if (!defaultPaths.miniBrowser) throw new Error('MiniBrowser of webkit2gtk-4.1 not found (or set VORLANT_MINIBROWSER)');
   const profile = await MakeProfile('webkit');
@@ -515,6 +542,7 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
     width,
     height,
     deviceScaleFactor,
+    zoom,
     get viewport() {
       return evaluate(() => ({ width: innerWidth, height: innerHeight }));
     },
@@ -545,8 +573,20 @@ async function OpenWebKit({ width, height, deviceScaleFactor, launchTimeoutMs })
       const { x, y } = await Centre(evaluate, selector);
       await pointerActions([at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
     },
-    async clickAt(x, y) {
-      await pointerActions([at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    // Shift, when held, is a key source pressed in the same ticks as the pointer's.
+    async clickAt(x, y, { shift = false } = {}) {
+      const clicks = [at(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+      if (!shift) {
+        await pointerActions(clicks);
+        return;
+      }
+      const pause = { type: 'pause', duration: 0 };
+      await call('POST', '/actions', {
+        actions: [
+          { type: 'key', id: 'keyboard', actions: [{ type: 'keyDown', value: webDriverKeys.Shift }, pause, pause, { type: 'keyUp', value: webDriverKeys.Shift }] },
+          { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [...clicks, pause] },
+        ],
+      });
     },
     // The browser's window, as the viewport; the pixel ratio and the
     // screen are fixed when WebKit starts (GDK_SCALE, the X screen).

@@ -1,12 +1,13 @@
 // The console log's pure parts (kit/web/console_log.js): where a block of
-// lines is full, and which lines a screen reader hears.
+// lines is full, which lines a screen reader hears, and how far the page
+// scrolls to show the console.
 //   node --test tests/web/console_log.test.mjs
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { describe, it } from 'node:test';
 
 const require = createRequire(import.meta.url);
-const { LinesUntilBlock, HeardLines } = require('../../kit/web/console_log.js');
+const { LinesUntilBlock, HeardLines, ScrollToShow } = require('../../kit/web/console_log.js');
 
 describe('the console\'s log', () => {
   it('fills a block up to its last line and leaves the rest for the next', () => {
@@ -36,5 +37,21 @@ describe('the console\'s log', () => {
     for (const [unfinished, text, heard, unfinishedLine] of cases) {
       assert.deepEqual(HeardLines(unfinished, text), { heard, unfinishedLine }, JSON.stringify([unfinished, text]));
     }
+  });
+
+  it('scrolls the page the least that shows the console whole, or its top and left edges where it is larger', () => {
+    const view = { width: 568, height: 320 };
+    // [the console's box in the view, scroll]
+    const cases = [
+      [{ left: 0, top: 0, right: 568, bottom: 320 }, { dx: 0, dy: 0 }],
+      // Below the windows, under the fold.
+      [{ left: 0, top: 288, right: 568, bottom: 608 }, { dx: 0, dy: 288 }],
+      [{ left: 0, top: 250, right: 568, bottom: 430 }, { dx: 0, dy: 110 }],
+      // Scrolled past it, and sideways.
+      [{ left: -200, top: -40, right: 368, bottom: 280 }, { dx: -200, dy: -40 }],
+      // Taller and wider than the view.
+      [{ left: 100, top: 50, right: 900, bottom: 700 }, { dx: 100, dy: 50 }],
+    ];
+    for (const [box, scroll] of cases) assert.deepEqual(ScrollToShow(box, view), scroll, JSON.stringify(box));
   });
 });

@@ -510,8 +510,9 @@ for (const engine of engines) {
         described: document.getElementById('typing').hasAttribute('aria-describedby'),
         logLive: document.getElementById('log').getAttribute('aria-live'),
       }));
+      // What came after the prompt, the headline having been said before it.
       assert.deepEqual(heard.announcer.split('\n'), linux['series 3.7'].output.split('\n')
-        .filter((line) => line.trim() && !/^\[-?\d+\] /.test(line) && !line.startsWith('valore')).slice(-6));
+        .filter((line) => line.trim() && !/^\[-?\d+\] /.test(line) && !line.startsWith('valore')).slice(1));
       assert.deepEqual(heard.live.sort(), ['announcer', 'ending']);
       assert.equal(heard.described, false);
       assert.equal(heard.logLive, 'off');
