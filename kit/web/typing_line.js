@@ -157,12 +157,9 @@ function ExtendSelectionOnShift() {
       anchor = caret;
       return;
     }
+    // Not the engine's own, which would move the focus and the selection.
     event.preventDefault();
     document.getSelection().setBaseAndExtent(anchor.startContainer, anchor.startOffset, caret.startContainer, caret.startOffset);
-  });
-  // The engine's own Shift+click would move the focus and the selection.
-  log.addEventListener('mousedown', (event) => {
-    if (event.shiftKey && anchor && log.contains(anchor.startContainer)) event.preventDefault();
   });
 }
 

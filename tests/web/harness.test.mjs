@@ -134,8 +134,14 @@ for (const engine of engines) {
         await b.click('#button');
         await b.waitFor(() => window.stub.clicks > 0, 5000);
         assert.equal(await b.evaluate(() => window.stub.clicks), 1);
-        assert.deepEqual(await b.evaluate(() => window.stub.lastClick), { x: 260, y: 180 });
+        assert.deepEqual(await b.evaluate(() => window.stub.lastClick), { x: 260, y: 180, shift: false });
         await assert.rejects(b.click('#nothing'), /#nothing/);
+      });
+
+      it('clicks at a point with Shift held', async () => {
+        await b.clickAt(250, 175, { shift: true });
+        await b.waitFor(() => window.stub.clicks > 0, 5000);
+        assert.deepEqual(await b.evaluate(() => window.stub.lastClick), { x: 250, y: 175, shift: true });
       });
 
       for (const [dx, dy] of [
@@ -162,4 +168,28 @@ for (const engine of engines) {
       });
     });
   }
+}
+
+// The browser's own page zoom, set before it starts: the page sees its ratio, and the viewport
+// keeps the whole screen.
+for (const engine of engines) {
+  const zoom = 1.5;
+  if (!Capabilities[engine].canZoom) {
+    it(`${engine} at a zoom of ${zoom} is refused with a clear error`, async () => {
+      await assert.rejects(OpenBrowser(engine, { ...screen, zoom }), /zoom/);
+    });
+    continue;
+  }
+  it(`${engine} at a zoom of ${zoom} shows the page zoomed, the viewport filling the screen`, { timeout: 180000 }, async () => {
+    const b = await OpenBrowser(engine, { ...screen, zoom });
+    try {
+      await b.goto(server.url);
+      await b.waitFor('window.stub && window.stub.ready', 10000);
+      const { ratio, width, height } = await b.evaluate(() => ({ ratio: devicePixelRatio, width: innerWidth, height: innerHeight }));
+      assert.equal(ratio, zoom);
+      assert.deepEqual([width, height], [Math.round(screen.width / zoom), Math.round(screen.height / zoom)]);
+    } finally {
+      await b.close();
+    }
+  });
 }
