@@ -143,23 +143,24 @@ function ListenToTyping() {
 
 // A click in the log leaves the selection's anchor where it was pressed;
 // the focus then goes to the typing line, and Chromium and WebKit drop the
-// anchor with it. So the anchor is kept here (a range, which follows the
-// log's text as it is put into blocks), and a Shift+click or Shift+tap
-// after it selects from there to where it is pressed, leaving the focus
-// where it is; CTRL-C then copies.
+// anchor with it. So the anchor is kept here, for the run it was pressed
+// in (a range, which the document keeps a place in the log as the log
+// grows), and a Shift+click or Shift+tap after it selects from there to
+// where it is pressed, leaving the focus where it is; CTRL-C then copies.
 function ExtendSelectionOnShift() {
   let anchor = null;
   log.addEventListener('pointerdown', (event) => {
-    if (event.button !== 0) return;
+    if (!run || event.button !== 0) return;
     const caret = CaretAt(event.clientX, event.clientY);
     if (!caret || !log.contains(caret.startContainer)) return;
-    if (!event.shiftKey || !anchor || !log.contains(anchor.startContainer)) {
-      anchor = caret;
+    if (!event.shiftKey || !anchor || anchor.run !== run) {
+      anchor = { run, range: caret };
       return;
     }
     // Not the engine's own, which would move the focus and the selection.
     event.preventDefault();
-    document.getSelection().setBaseAndExtent(anchor.startContainer, anchor.startOffset, caret.startContainer, caret.startOffset);
+    const { startContainer, startOffset } = anchor.range;
+    document.getSelection().setBaseAndExtent(startContainer, startOffset, caret.startContainer, caret.startOffset);
   });
 }
 
