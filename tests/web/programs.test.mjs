@@ -317,7 +317,7 @@ for (const engine of engines) {
       })));
       // The same title, told apart by their descriptions.
       assert.deepEqual(named, [1, 2].map((i) => ({
-        name: 'Plot Dati', description: `finestra ${i} di 2`, title: 'Plot Dati', close: 'Chiudi Plot Dati',
+        name: 'Plot Dati', description: `finestra ${i} di 2`, title: 'Plot Dati', close: `Chiudi Plot Dati, finestra ${i} di 2`,
       })));
       assert.deepEqual(await b.evaluate(() => {
         const log = document.querySelector('[role=log]');
