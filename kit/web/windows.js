@@ -106,6 +106,16 @@ function Layout() {
   } else {
     Object.assign(style, { position: 'absolute', top: `${place.top}px`, bottom: 'auto', left: '0', right: '0', width: 'auto', height: `${place.height}px` });
   }
+  StayAtEnd();
+}
+
+// What is scrolled into view in the console stays above its keys, however
+// many rows the window keys take: the typing line, which an engine keeps in
+// view as the log grows, and with it the console's end. A console that
+// follows its last line goes on following it as the windows change its
+// size or its keys.
+function StayAtEnd() {
+  consolePanel.style.scrollPaddingBottom = `calc(${keys.offsetHeight}px + 2em)`;
   if (followEnd) consolePanel.scrollTop = consolePanel.scrollHeight;
 }
 
@@ -135,6 +145,7 @@ function NameWindows() {
     key.textContent = names[i].window;
   });
   windowKeys.hidden = shownWindows.length === 0;
+  StayAtEnd();
 }
 
 function MakeDraggable(shown, bar, id) {
