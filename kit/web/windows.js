@@ -6,11 +6,10 @@
 // places in device pixels at any pixel ratio; the console put beside or
 // below them (kit/web/layout.js) whenever they open, close or end a move,
 // or the page's size or its pixel ratio change; what the program is told
-// of them. One of
-// the page's scripts, which share one scope in the program's .js
-// (kit/web/write_program_files.mjs): the page's elements and the running
-// program (`run`) are kit/web/page.js's. Its pure parts, at the end, are
-// tested under node (tests/web/windows.test.mjs).
+// of them. One of the page's scripts, which share one scope in the
+// program's .js (kit/web/write_program_files.mjs): the page's elements and
+// the running program (`run`) are kit/web/page.js's. Its pure parts, at
+// the end, are tested under node (tests/web/windows.test.mjs).
 'use strict';
 
 // Event kinds as kit/web_platform.cpp reads them.
