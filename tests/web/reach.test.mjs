@@ -204,12 +204,12 @@ for (const engine of engines) {
     });
   });
 
-  describe(`${engine}: every window within reach of a finger`, {
-    timeout: 300000,
-    skip: engine !== 'chromium' && `${engine}: touch is emulated in Chromium only`,
-  }, () => {
+  // Skipped as tests, not as suites, so that the results count them.
+  const noTouch = engine !== 'chromium' && `${engine}: touch is emulated in Chromium only`;
+  describe(`${engine}: every window within reach of a finger`, { timeout: 300000 }, () => {
     let b;
     before(async () => {
+      if (noTouch) return;
       b = await OpenBrowser(engine, { width: 1024, height: 768, deviceScaleFactor: 1 });
       await b.emulate('Pixel 5 landscape');
     });
@@ -217,7 +217,7 @@ for (const engine of engines) {
       await b?.close();
     });
 
-    it('brings a window to the front on a tap of its key', async () => {
+    it('brings a window to the front on a tap of its key', { skip: noTouch }, async () => {
       await StartProgram(b, server.url, 'histogram');
       await Type(b, ['3.7', Enter]);
       await WaitForClosingLine(b);
@@ -233,12 +233,11 @@ for (const engine of engines) {
   // Each control, focused, against itself with the focus elsewhere: its
   // focus indicator is what differs, and forced colours keep only what is
   // not a background colour or a box shadow.
-  describe(`${engine}: the focus shown in forced colours`, {
-    timeout: 300000,
-    skip: !Capabilities[engine].canForceColors && `${engine}: no forced colours mode to turn on (WebKitGTK has none)`,
-  }, () => {
+  const noForcedColours = !Capabilities[engine].canForceColors && `${engine}: no forced colours mode to turn on (WebKitGTK has none)`;
+  describe(`${engine}: the focus shown in forced colours`, { timeout: 300000 }, () => {
     let b;
     before(async () => {
+      if (noForcedColours) return;
       b = await OpenBrowser(engine, { width: 1024, height: 768, deviceScaleFactor: 1, forcedColors: true });
     });
     after(async () => {
@@ -288,7 +287,7 @@ for (const engine of engines) {
       assert.ok(differing >= perimeter, `${selector}: ${differing} pixels show its focus, fewer than ${perimeter}`);
     }
 
-    it('shows the focus on the typing line, the keys, the window keys, the title bars and the close buttons', async () => {
+    it('shows the focus on the typing line, the keys, the window keys, the title bars and the close buttons', { skip: noForcedColours }, async () => {
       await StartProgram(b, server.url, 'histogram');
       await Type(b, ['3.7', Enter]);
       await WaitForClosingLine(b);
