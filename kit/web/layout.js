@@ -1,8 +1,10 @@
 // Where a program page puts its console, from the page's own area and the
 // windows open on it: on the right of the windows where a usable console
-// fits beside them, otherwise below them, as on a screen taller than wide,
-// with the page scrolling to whatever does not fit. Plain functions of
-// their inputs, in CSS pixels; windows.js applies them, the tests read them.
+// fits beside them, else on their left where they leave room for one there
+// (a window moved to the right), otherwise below them, as on a screen
+// taller than wide, with the page scrolling to whatever does not fit. Plain
+// functions of their inputs, in CSS pixels; windows.js applies them, the
+// tests read them.
 'use strict';
 
 var VorlantLayout = (() => {
@@ -19,8 +21,8 @@ var VorlantLayout = (() => {
   // view: the page's visible area { width, height }; windows: the outer
   // boxes of the open windows { left, top, right, bottom }, from the page's
   // top-left corner. Returns the console's box from the same corner and its
-  // side: 'right' stays in view as the page scrolls, 'below' scrolls with
-  // the page.
+  // side: 'right' and 'left' stay in view as the page scrolls, 'below'
+  // scrolls with the page.
   function PlaceConsole(view, windows) {
     const preferredWidth = Math.min(view.width, Math.max(ConsoleMinWidth, view.width * ConsoleShare));
     if (windows.length === 0) {
@@ -31,6 +33,13 @@ var VorlantLayout = (() => {
     const windowsBottom = Math.max(...windows.map((box) => box.bottom));
     const besideLeft = Math.max(windowsRight + Gap, view.width - preferredWidth);
     if (view.width - besideLeft >= ConsoleMinWidth) return Right(view, besideLeft);
+    // The page scrolls sideways as far as the windows reach past its right
+    // edge; a console kept on the left stays clear of them at any scroll.
+    const sideways = Math.max(0, windowsRight - view.width);
+    const leftRoom = Math.min(...windows.map((box) => box.left)) - Gap - sideways;
+    if (leftRoom >= ConsoleMinWidth) {
+      return { side: 'left', left: 0, top: 0, width: Math.min(preferredWidth, leftRoom), height: view.height };
+    }
     const top = Math.max(0, windowsBottom + Gap);
     // Whole in view where the windows leave room for it, else as tall as the
     // view, which the page scrolls to.

@@ -23,6 +23,7 @@ const againLine = document.getElementById('again-line');
 const again = document.getElementById('again');
 const screen = document.getElementById('screen');
 const keys = document.getElementById('keys');
+const windowKeys = document.getElementById('window-keys');
 const prompt = document.getElementById('prompt');
 const announcer = document.getElementById('announcer');
 
@@ -46,9 +47,9 @@ function Activate(button, action) {
 function End(exitCode, interrupted) {
   if (!run) return;
   ShowWritten();
-  // The windows go with the program that made them; a pending wait of
-  // an interrupted program is never answered, so it never runs again.
-  for (const { frame } of run.windows.values()) frame.remove();
+  // A pending wait of an interrupted program is never answered, so it
+  // never runs again.
+  RemoveWindows();
   endedOutput = run.output;
   run = null;
   LineTaken();

@@ -1,13 +1,15 @@
 // The windows on a program's page: each window the program opens, an
 // in-page window with a title bar, a close button and a canvas, moved by
 // its title bar (a pointer or the arrow keys), closed by its button or
-// Escape; their places in device pixels at any pixel ratio; the console
-// put beside or below them (kit/web/layout.js) whenever they, the page's
-// size or its pixel ratio change; what the program is told of them. One of
-// the page's scripts, which share one scope in the program's .js
-// (kit/web/write_program_files.mjs): the page's elements and the running
-// program (`run`) are kit/web/page.js's. Its pure parts, at the end, are
-// tested under node (tests/web/windows.test.mjs).
+// Escape, brought to the front by a click or the focus in it and by its
+// key in the console's keys bar (a desktop's task bar); their names; their
+// places in device pixels at any pixel ratio; the console put beside or
+// below them (kit/web/layout.js) whenever they open, close or end a move,
+// or the page's size or its pixel ratio change; what the program is told
+// of them. One of the page's scripts, which share one scope in the
+// program's .js (kit/web/write_program_files.mjs): the page's elements and
+// the running program (`run`) are kit/web/page.js's. Its pure parts, at
+// the end, are tested under node (tests/web/windows.test.mjs).
 'use strict';
 
 // Event kinds as kit/web_platform.cpp reads them.
@@ -30,7 +32,14 @@ function Queue(event) {
 }
 
 function Raise(frame) {
-  frame.style.zIndex = String(++topLayer);
+  if (frame.style.zIndex !== String(topLayer)) frame.style.zIndex = String(++topLayer);
+}
+
+// A window's key in the console: the window to the front, the focus on its
+// title bar (and the page scrolled to it), from where the arrows move it.
+function BringToFront({ frame, bar }) {
+  Raise(frame);
+  bar.focus();
 }
 
 function ReportPlace(id, canvas) {
@@ -91,9 +100,21 @@ function Layout() {
   consolePanel.dataset.side = place.side;
   if (place.side === 'right') {
     Object.assign(style, { position: 'fixed', top: '0', bottom: '0', right: '0', left: 'auto', width: `${place.width}px`, height: 'auto' });
+  } else if (place.side === 'left') {
+    Object.assign(style, { position: 'fixed', top: '0', bottom: '0', right: 'auto', left: '0', width: `${place.width}px`, height: 'auto' });
   } else {
     Object.assign(style, { position: 'absolute', top: `${place.top}px`, bottom: 'auto', left: '0', right: '0', width: 'auto', height: `${place.height}px` });
   }
+  StayAtEnd();
+}
+
+// What is scrolled into view in the console stays above its keys, however
+// many rows the window keys take: the typing line, which an engine keeps in
+// view as the log grows, and with it the console's end. A console that
+// follows its last line goes on following it as the windows change its
+// size or its keys.
+function StayAtEnd() {
+  consolePanel.style.scrollPaddingBottom = `calc(${keys.offsetHeight}px + 2em)`;
   if (followEnd) consolePanel.scrollTop = consolePanel.scrollHeight;
 }
 
@@ -111,12 +132,19 @@ function FollowPixelRatio() {
   }, { once: true });
 }
 
-// The histogram's two windows have the same title: each says which of
-// how many it is.
-function DescribeWindows() {
+// The histogram's two windows have the same title: each, its close button,
+// its picture and its key say which of how many it is.
+function NameWindows() {
   const shownWindows = [...run.windows.values()];
-  const descriptions = WindowDescriptions(shownWindows.length);
-  shownWindows.forEach(({ description }, i) => (description.textContent = descriptions[i]));
+  const names = WindowNames(shownWindows.map(({ title }) => title));
+  shownWindows.forEach(({ description, close, canvas, key }, i) => {
+    description.textContent = names[i].description;
+    close.setAttribute('aria-label', names[i].close);
+    canvas.setAttribute('aria-label', names[i].picture);
+    key.textContent = names[i].window;
+  });
+  windowKeys.hidden = shownWindows.length === 0;
+  StayAtEnd();
 }
 
 function MakeDraggable(shown, bar, id) {
@@ -135,10 +163,13 @@ function MakeDraggable(shown, bar, id) {
     grab.x = event.clientX;
     grab.y = event.clientY;
   });
+  // A window may pass over the console while it moves; once it stops, the
+  // console takes the side the windows leave free.
   const release = (event) => {
     if (!grab || event.pointerId !== grab.pointer) return;
     grab = null;
     ReportPlace(id, canvas);
+    ScheduleLayout();
   };
   bar.addEventListener('pointerup', release);
   bar.addEventListener('pointercancel', release);
@@ -151,6 +182,7 @@ function MakeDraggable(shown, bar, id) {
     const distance = event.shiftKey ? 50 : 10;
     MoveBy(shown, step[0] * distance, step[1] * distance);
     ReportPlace(id, canvas);
+    ScheduleLayout();
   });
 }
 
@@ -174,7 +206,6 @@ function OpenWindow(title, place, width, height) {
   const close = document.createElement('button');
   close.type = 'button';
   close.className = 'close';
-  close.setAttribute('aria-label', `Chiudi ${title}`);
   close.textContent = '\u00d7';
   const closeAsked = () => Queue({ kind: CloseAsked, window: id, x: 0, y: 0 });
   Activate(close, closeAsked);
@@ -195,17 +226,25 @@ function OpenWindow(title, place, width, height) {
   canvas.width = width;
   canvas.height = height;
   canvas.setAttribute('role', 'img');
-  canvas.setAttribute('aria-label', `Il disegno di ${title}`);
   const drawing = canvas.getContext('2d');
   drawing.fillStyle = '#fff';
   drawing.fillRect(0, 0, width, height);
 
   frame.append(bar, canvas);
+  const key = document.createElement('button');
+  key.type = 'button';
   // Without a place the window cascades from the page's corner.
   const cascade = DevicePixels(24) * (run.windows.size + 1);
-  const shown = { frame, canvas, drawing, description, place: place ? { x: place.x, y: place.y } : { x: cascade, y: cascade } };
+  const shown = {
+    title, frame, bar, close, canvas, drawing, description, key,
+    place: place ? { x: place.x, y: place.y } : { x: cascade, y: cascade },
+  };
   PlaceWindow(shown);
+  Activate(key, () => BringToFront(shown));
+  // A click anywhere on a window, or the focus (Tab) entering it, brings
+  // it to the front: the title bar the focus lands on is never hidden.
   frame.addEventListener('pointerdown', () => Raise(frame));
+  frame.addEventListener('focusin', () => Raise(frame));
   frame.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') {
       event.preventDefault();
@@ -215,8 +254,9 @@ function OpenWindow(title, place, width, height) {
   Raise(frame);
   MakeDraggable(shown, bar, id);
   screen.append(frame);
+  windowKeys.append(key);
   run.windows.set(id, shown);
-  DescribeWindows();
+  NameWindows();
   ScheduleLayout();
   return id;
 }
@@ -224,12 +264,22 @@ function OpenWindow(title, place, width, height) {
 function CloseWindow(id) {
   const shown = run && run.windows.get(id);
   if (!shown) return;
-  const hadFocus = shown.frame.contains(document.activeElement);
+  const hadFocus = shown.frame.contains(document.activeElement) || shown.key === document.activeElement;
   shown.frame.remove();
+  shown.key.remove();
   run.windows.delete(id);
-  DescribeWindows();
+  NameWindows();
   ScheduleLayout();
   if (hadFocus) typing.focus();
+}
+
+// The windows go with the program that made them.
+function RemoveWindows() {
+  for (const { frame, key } of run.windows.values()) {
+    frame.remove();
+    key.remove();
+  }
+  windowKeys.hidden = true;
 }
 
 // --- Pure parts ---
@@ -241,10 +291,16 @@ function MovedPlace(place, dx, dy, ratio, width) {
   return { x: Math.max(place.x + dx * ratio, (48 - width) * ratio), y: Math.max(place.y + dy * ratio, 0) };
 }
 
-// What each of `count` windows says of itself after its title: which of
-// how many it is, when there are several.
-function WindowDescriptions(count) {
-  return Array.from({ length: count }, (unused, i) => (count > 1 ? `finestra ${i + 1} di ${count}` : ''));
+// What the windows of these titles, in the order they opened, are called:
+// what each says of itself after its title (which of how many it is, when
+// there are several), its name with that, and its close button's and its
+// picture's names.
+function WindowNames(titles) {
+  return titles.map((title, i) => {
+    const description = titles.length > 1 ? `finestra ${i + 1} di ${titles.length}` : '';
+    const named = description ? `${title}, ${description}` : title;
+    return { description, window: named, close: `Chiudi ${named}`, picture: `Il disegno di ${named}` };
+  });
 }
 
-if (typeof module === 'object') module.exports = { MovedPlace, WindowDescriptions };
+if (typeof module === 'object') module.exports = { MovedPlace, WindowNames };

@@ -2,11 +2,12 @@
 // Chromium (DevTools protocol) and Firefox ESR (WebDriver BiDi) through puppeteer-core,
 // WebKitGTK through WebKitWebDriver (WebDriver classic, spoken with fetch below).
 //
-//   const b = await OpenBrowser('chromium' | 'firefox' | 'webkit', { width, height, deviceScaleFactor, zoom });
+//   const b = await OpenBrowser('chromium' | 'firefox' | 'webkit', { width, height, deviceScaleFactor, zoom, forcedColors });
 //
 // width x height is the screen the page sees as screen.width x screen.height, in CSS pixels;
 // the viewport is made as large as the engine allows within it (b.viewport tells). zoom is the
-// browser's own page zoom (Ctrl +), set in its profile before it starts.
+// browser's own page zoom (Ctrl +), set in its profile before it starts. forcedColors: true opens
+// it in forced colours (a high-contrast theme), where it can.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
@@ -19,9 +20,10 @@ export const Engines = ['chromium', 'firefox', 'webkit'];
 
 // What each engine can be asked for, known before a browser is opened.
 export const Capabilities = {
-  chromium: { canScale: true, canZoom: true },
-  firefox: { canScale: true, canZoom: true },
-  webkit: { canScale: true, canZoom: false },
+  chromium: { canScale: true, canZoom: true, canForceColors: true },
+  firefox: { canScale: true, canZoom: true, canForceColors: true },
+  // WebKitGTK has no forced colours mode: no setting or driver command turns one on.
+  webkit: { canScale: true, canZoom: false, canForceColors: false },
 };
 
 const defaultPaths = {
@@ -47,7 +49,7 @@ function FindOnPath(names) {
   return undefined;
 }
 
-export async function OpenBrowser(engine, { width = 1024, height = 768, deviceScaleFactor = 1, zoom = 1, launchTimeoutMs = 60000 } = {}) {
+export async function OpenBrowser(engine, { width = 1024, height = 768, deviceScaleFactor = 1, zoom = 1, forcedColors = false, launchTimeoutMs = 60000 } = {}) {
   if (!Engines.includes(engine)) throw new Error(`unknown engine '${engine}', expected one of ${Engines.join(', ')}`);
   if (!Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0) {
     throw new Error(`screen size must be positive integers, got ${width} x ${height}`);
@@ -57,7 +59,8 @@ export async function OpenBrowser(engine, { width = 1024, height = 768, deviceSc
     throw new Error(`${engine} cannot be opened at devicePixelRatio ${deviceScaleFactor} here`);
   }
   if (zoom !== 1 && !(zoom > 0 && Capabilities[engine].canZoom)) throw new Error(`${engine} cannot be opened at a zoom of ${zoom} here`);
-  const options = { width, height, deviceScaleFactor, zoom, launchTimeoutMs };
+  if (forcedColors && !Capabilities[engine].canForceColors) throw new Error(`${engine} has no forced colours here`);
+  const options = { width, height, deviceScaleFactor, zoom, forcedColors, launchTimeoutMs };
   const browser = engine === 'webkit' ? await OpenWebKit(options) : await OpenPuppeteer(engine, options);
   browser.engine = engine;
   browser.canScale = Capabilities[engine].canScale;
@@ -178,7 +181,7 @@ async function RemoveProfile(profile) {
 
 const noSignalHandlers = { handleSIGINT: false, handleSIGTERM: false, handleSIGHUP: false };
 
-async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, zoom, launchTimeoutMs }) {
+async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, zoom, forcedColors, launchTimeoutMs }) {
   const profile = await MakeProfile(engine);
   let browser;
   try {
@@ -234,6 +237,8 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, zoom, l
           // Its lookups of HTTPS records go past the line above.
           'network.dns.native_https_query': false,
           'network.dns.use_https_rr_as_altsvc': false,
+          // Never the page's colours but the user's: forced colours, as a high-contrast theme gives.
+          ...(forcedColors ? { 'browser.display.document_color_use': 2 } : {}),
         },
         env: {
           ...process.env,
@@ -252,8 +257,13 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, zoom, l
   // puppeteer starts the browser in a process group of its own.
   const browserProcess = browser.process();
   children.add(browserProcess);
-  const page = (await browser.pages())[0] ?? (await browser.newPage());
+  let page = (await browser.pages())[0] ?? (await browser.newPage());
   if (engine === 'firefox') {
+    // Firefox's first tab never has the focus (no focus events, :focus never matches, as in a
+    // window in the background); a tab opened after it has.
+    const first = page;
+    page = await browser.newPage();
+    await first.close();
     // The headless window keeps part of its height for a toolbar; the viewport takes the screen.
     // Zoomed, the screen is smaller in CSS pixels, and a ratio given would undo the zoom.
     if (zoom === 1) await page.setViewport({ width, height, deviceScaleFactor });
@@ -263,6 +273,11 @@ async function OpenPuppeteer(engine, { width, height, deviceScaleFactor, zoom, l
   const evaluate = (code, ...args) => page.evaluate(CallSource(code, args));
   let cdp;
   const Session = async () => (cdp ??= await page.createCDPSession());
+  // Chromium's emulated forced colours force the page's colours too, for as
+  // long as the session lasts.
+  if (forcedColors && engine === 'chromium') {
+    await (await Session()).send('Emulation.setEmulatedMedia', { features: [{ name: 'forced-colors', value: 'active' }] });
+  }
   let closed = false;
   // Shift held around a pointer's or a finger's action.
   const WithShift = async (shift, action) => {

@@ -86,6 +86,43 @@ describe('the console beside or below the windows', () => {
     assert.deepEqual(room, { side: 'below', left: 0, top: 208, width: 400, height: 592 });
   });
 
+  it('gives the console the side the windows leave free once a window has moved', () => {
+    // At 1280 x 720 (44 pixels a centimetre) the series' window 3 cm from
+    // the corner, and the histogram's beside it.
+    const view = { width: 1280, height: 720 };
+    const series = (dx, dy) => ({ left: 132 + dx, top: 132 + dy, right: 1014 + dx, bottom: 600 + dy });
+    const histogram = (dx, dy) => ({ left: 132 + dx, top: 132 + dy, right: 574 + dx, bottom: 600 + dy });
+    // [windows, the console's side and width]
+    const cases = [
+      [[series(0, 0)], 'right', 256],
+      [[series(300, 0)], 'left', 256],
+      [[series(300, 400)], 'left', 256],
+      // As wide as the room on the left, where it is narrower than usual.
+      [[series(100, 0)], 'left', 224],
+      // Far to the right: clear of the window also with the page scrolled
+      // sideways to the window's right edge.
+      [[series(868, 0)], 'left', 256],
+      // Too wide for a console beside it on either side.
+      [[{ left: 300, top: 132, right: 1500, bottom: 600 }], 'below', 1280],
+      [[series(-132, 0)], 'right', 256],
+      [[series(0, 0), histogram(300, 0)], 'right', 256],
+      [[series(300, 0), histogram(0, 0)], 'below', 1280],
+      [[series(300, 0), histogram(400, 50)], 'left', 256],
+    ];
+    for (const [windows, side, width] of cases) {
+      const console = PlaceConsole(view, windows);
+      const what = JSON.stringify({ windows, console });
+      assert.deepEqual([console.side, console.width], [side, width], what);
+      // Never over a window, at any sideways scroll of the page: a console
+      // on either side stays where it is in the view as the page scrolls.
+      const sideways = Math.max(0, ...windows.map((box) => box.right - view.width));
+      for (const scroll of side === 'below' ? [0] : [0, sideways]) {
+        const box = { left: console.left + scroll, top: console.top, right: console.left + scroll + console.width, bottom: console.top + console.height };
+        for (const window of windows) assert.ok(!Overlap(window, box), `${what} at a scroll of ${scroll}`);
+      }
+    }
+  });
+
   it('keeps each canvas at one bitmap pixel per device pixel', () => {
     const box = WindowBox({ x: 105, y: 105 }, { width: 700, height: 350 }, 1.5, Frame);
     assert.deepEqual(box, { left: 70, top: 70, right: 70 + 700 / 1.5 + 2, bottom: 70 + 350 / 1.5 + 28 });

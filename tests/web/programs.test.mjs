@@ -317,7 +317,7 @@ for (const engine of engines) {
       })));
       // The same title, told apart by their descriptions.
       assert.deepEqual(named, [1, 2].map((i) => ({
-        name: 'Plot Dati', description: `finestra ${i} di 2`, title: 'Plot Dati', close: 'Chiudi Plot Dati',
+        name: 'Plot Dati', description: `finestra ${i} di 2`, title: 'Plot Dati', close: `Chiudi Plot Dati, finestra ${i} di 2`,
       })));
       assert.deepEqual(await b.evaluate(() => {
         const log = document.querySelector('[role=log]');
@@ -368,6 +368,9 @@ for (const engine of engines) {
       await StartProgram(b, server.url, 'series');
       await Type(b, ['3.7', Enter]);
       await WaitForClosingLine(b);
+      // From the typing line: the window's key in the console, then the window.
+      await b.press('Tab');
+      assert.equal(await b.evaluate(() => document.activeElement.textContent), 'Plot Dati');
       await b.press('Tab');
       assert.equal(await b.evaluate(() => document.activeElement.className), 'titlebar');
       await b.press('ArrowRight');
@@ -380,7 +383,9 @@ for (const engine of engines) {
       await b.waitFor(() => window.vorlantPage.output().includes('lambda '), 10000);
       await Type(b, ['3.9', Enter]);
       await WaitForClosingLine(b);
+      // The window's key takes the focus to its window.
       await b.press('Tab');
+      await b.press('Enter');
       await b.press('Escape');
       await b.waitFor(() => document.body.dataset.state === 'ended', 5000);
       assert.equal(await Output(b), linux['series 3.9'].output);

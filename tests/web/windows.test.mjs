@@ -1,12 +1,12 @@
 // The page's windows' pure parts (kit/web/windows.js): a window moved by
-// its title bar, and what each window says of itself.
+// its title bar, and what each window and its controls are called.
 //   node --test tests/web/windows.test.mjs
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { describe, it } from 'node:test';
 
 const require = createRequire(import.meta.url);
-const { MovedPlace, WindowDescriptions } = require('../../kit/web/windows.js');
+const { MovedPlace, WindowNames } = require('../../kit/web/windows.js');
 
 describe('the page\'s windows', () => {
   it('moves a window in device pixels, keeping its title bar in reach', () => {
@@ -24,9 +24,19 @@ describe('the page\'s windows', () => {
     }
   });
 
-  it('says which of how many each window is, when there are several', () => {
-    assert.deepEqual(WindowDescriptions(0), []);
-    assert.deepEqual(WindowDescriptions(1), ['']);
-    assert.deepEqual(WindowDescriptions(2), ['finestra 1 di 2', 'finestra 2 di 2']);
+  it('says which of how many each window is, when there are several, in its close button\'s and its picture\'s names too', () => {
+    assert.deepEqual(WindowNames([]), []);
+    assert.deepEqual(WindowNames(['Plot Dati']), [
+      { description: '', window: 'Plot Dati', close: 'Chiudi Plot Dati', picture: 'Il disegno di Plot Dati' },
+    ]);
+    assert.deepEqual(WindowNames(['Plot Dati', 'Plot Dati']), [1, 2].map((i) => ({
+      description: `finestra ${i} di 2`,
+      window: `Plot Dati, finestra ${i} di 2`,
+      close: `Chiudi Plot Dati, finestra ${i} di 2`,
+      picture: `Il disegno di Plot Dati, finestra ${i} di 2`,
+    })));
+    // Each window by its own title.
+    assert.deepEqual(WindowNames(['A', 'B', 'C']).map(({ close }) => close),
+      ['Chiudi A, finestra 1 di 3', 'Chiudi B, finestra 2 di 3', 'Chiudi C, finestra 3 di 3']);
   });
 });
