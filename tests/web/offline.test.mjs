@@ -5,7 +5,8 @@
 // engine); the program pages running and the site's folder shown from the
 // worker's cache with the server gone, also with a query string; a new
 // version of the site taken on a later visit; two copies on one origin,
-// each with its offline copy and its own versions; and the worker's
+// each an app of its own, with its offline copy and its own versions; and
+// the worker's
 // install fetching nothing the page had already fetched, and nothing a
 // served page does not use.
 //   node --test tests/web/offline.test.mjs   (after the web build)
@@ -311,6 +312,24 @@ for (const engine of engines) {
       assert.notEqual(newVersion, oldVersion);
       await VisitUntilShown(b, page, marker);
       assert.deepEqual(await b.evaluate(() => caches.keys()), [CacheName(server.url, newVersion)]);
+    });
+
+    // A manifest's id is resolved against the origin alone: one would make
+    // all copies of the site on an origin one app, and installing one would
+    // offer the others as installed already.
+    it('gives each copy on one origin an app of its own', { skip: engine !== 'chromium' && 'only Chromium tells a page\'s app (Page.getAppId)' }, async () => {
+      const parent = MakeFolder();
+      for (const name of ['a', 'b']) CopySite([], path.join(parent, name));
+      const server = await Serve(parent);
+      const session = await b.page.createCDPSession();
+      const apps = [];
+      for (const name of ['a', 'b']) {
+        await b.goto(`${server.url}${name}/index.html`);
+        apps.push((await b.waitFor(() => document.querySelector('link[rel="manifest"]') !== null) &&
+          await session.send('Page.getAppId')).appId);
+      }
+      await session.detach();
+      assert.deepEqual(apps, ['a', 'b'].map((name) => `${server.url}${name}/index.html`));
     });
 
     // A school's server with a copy for each class, or two projects on one
