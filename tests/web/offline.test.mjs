@@ -6,9 +6,8 @@
 // worker's cache with the server gone, also with a query string; a new
 // version of the site taken on a later visit; two copies on one origin,
 // each an app of its own, with its offline copy and its own versions; and
-// the worker's
-// install fetching nothing the page had already fetched, and nothing a
-// served page does not use.
+// the worker's install fetching nothing the page had already fetched, and
+// keeping nothing a served page does not use.
 //   node --test tests/web/offline.test.mjs   (after the web build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
