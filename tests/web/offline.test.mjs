@@ -96,13 +96,22 @@ async function VisitUntilShown(b, page, text) {
 const Version = (folder) => /const Version = '(\w+)'/.exec(fs.readFileSync(path.join(folder, 'service_worker.js'), 'utf8'))[1];
 
 // As a visitor who stays on the page: until its service worker is active
-// (the page registers it a second after its load); after timeoutMs, a
-// failure saying how far the page got.
+// (the page registers it a second after its load) and done with its
+// activation, older caches removed (ready comes as it begins: WebKit
+// showed one still there then); after timeoutMs, a failure saying how far
+// the page got.
 async function StayUntilWorkerActive(b, timeoutMs = 20000) {
   const problem = await b.evaluate(`async () => {
     if (!('serviceWorker' in navigator)) return 'no navigator.serviceWorker (secure context: ' + isSecureContext + ')';
+    const Activated = async () => {
+      const worker = (await navigator.serviceWorker.ready).active;
+      while (worker.state !== 'activated') {
+        await new Promise((resolve) => worker.addEventListener('statechange', resolve, { once: true }));
+      }
+      return true;
+    };
     const active = await Promise.race([
-      navigator.serviceWorker.ready.then(() => true),
+      Activated(),
       new Promise((resolve) => setTimeout(() => resolve(false), ${timeoutMs})),
     ]);
     if (active) return null;
