@@ -1,6 +1,7 @@
 // The web pages' figures, in headless Chromium and headless Firefox ESR:
 // each program's download (every file its page fetches, as it is and
-// gzipped), the time from the page's load to the program's prompt, and the
+// gzipped), a served site's first visit (the service worker and every file
+// it keeps), the time from the page's load to the program's prompt, and the
 // bifurcation page against its floor (bench/web_floor: the same text and
 // picture made in plain JavaScript at least cost), each timed from the
 // navigation's start to the frame after the closing line is shown, in
@@ -12,8 +13,8 @@
 // there to read, with no goal. Medians of ROUNDS runs.
 //   node bench/web_pages.mjs WEB-BUILD NATIVE-BUILD [ROUNDS]
 // WEB-BUILD has the site in site/ and bifurcation-start in bench/page/; NATIVE-BUILD has the programs in bin/.
-// Goals: download under 400 KB, prompt under 300 ms, the bifurcation page
-// at most 1.15 x its floor. Exits with 1 when a figure cannot be taken.
+// Goals: download under 400 KB, first visit under 1 MB, prompt under
+// 300 ms, the bifurcation page at most 1.15 x its floor. Exits with 1 when a figure cannot be taken.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -34,6 +35,7 @@ const site = path.join(webBuild, 'site');
 const rounds = Number(roundsText);
 const Engines = ['chromium', 'firefox'];
 const DownloadGoal = 400 * 1024;
+const FirstVisitGoal = 1e6;
 const PromptGoalMs = 300;
 const FloorGoal = 1.15;
 const Prompt = 'valore del parametro lambda ';
@@ -202,6 +204,14 @@ try {
       console.log(`  ${sizes.map(({ file, raw: size, gzipped: packed }) => `${file} ${Kb(size)} (${Kb(packed)})`).join(', ')}`);
     }
   });
+  // The worker fetches each of its files once, the page's own from the
+  // HTTP cache (tests/web/offline.test.mjs): the first visit is the worker
+  // and its files.
+  const worker = fs.readFileSync(path.join(site, 'service_worker.js'), 'utf8');
+  const kept = ['service_worker.js', ...[...worker.matchAll(/\['([^']+)', '[0-9a-f]{64}'\]/g)].map((match) => match[1])];
+  const firstVisit = kept.reduce((sum, file) => sum + fs.statSync(path.join(site, file)).size, 0);
+  console.log(`== a first visit, served: the service worker and the ${kept.length - 1} files it keeps for all three programs: ` +
+    `${(firstVisit / 1e6).toFixed(2)} MB (goal: under 1 MB): ${Verdict(firstVisit < FirstVisitGoal)}`);
 
   for (const engine of Engines) {
     console.log(`== headless ${engine}`);

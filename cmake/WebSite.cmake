@@ -96,10 +96,12 @@ add_custom_command(OUTPUT ${site}/page.css
 add_custom_target(web-page ALL DEPENDS ${site}/page.css)
 
 # Installable, and working with the network gone once visited: a manifest
-# with icons, and a service worker that keeps this version of every site
-# file. The worker lists the files with their SHA-256 and is named by a hash
-# of them all, so any change to the site is a new worker; it is written after
-# everything else in site/ (the programs' loaders change with every link).
+# with icons, and a service worker that keeps this version of every file a
+# served site uses (not the .wasm.js, which only a page from the folder
+# loads). The worker lists the files with their SHA-256 and is named by a
+# hash of them all, so any change to the site is a new worker; it is written
+# after everything else in site/ (the programs' loaders change with every
+# link).
 foreach(file offline.js manifest.webmanifest icon.svg)
   configure_file(${webSources}/${file} ${site}/${file} COPYONLY)
 endforeach()
@@ -111,9 +113,16 @@ foreach(size 192 512)
     VERBATIM)
   list(APPEND webIcons ${site}/icon-${size}.png)
 endforeach()
+add_custom_command(OUTPUT ${site}/icon-maskable-512.png
+  COMMAND ${NODE_EXECUTABLE} ${webSources}/icon_png.mjs ${webSources}/icon.svg 512 ${site}/icon-maskable-512.png maskable
+  DEPENDS ${webSources}/icon_png.mjs ${webSources}/icon.svg
+  VERBATIM)
+list(APPEND webIcons ${site}/icon-maskable-512.png)
 add_custom_target(web-icons ALL DEPENDS ${webIcons})
-list(APPEND siteFiles offline.js manifest.webmanifest icon.svg icon-192.png icon-512.png)
-list(JOIN siteFiles "," workerFiles)
+list(APPEND siteFiles offline.js manifest.webmanifest icon.svg icon-192.png icon-512.png icon-maskable-512.png)
+set(workerFiles ${siteFiles})
+list(FILTER workerFiles EXCLUDE REGEX "\\.wasm\\.js$")
+list(JOIN workerFiles "," workerFiles)
 add_custom_target(web-offline ALL
   COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DFILES=${workerFiles}
           -DTEMPLATE=${webSources}/service_worker.js.in -DOUTPUT=${site}/service_worker.js
@@ -122,10 +131,16 @@ add_custom_target(web-offline ALL
 add_dependencies(web-offline web-page web-icons ${webPrograms})
 list(APPEND siteFiles service_worker.js)
 
-# Zipped again at every build: it takes milliseconds.
+# Zipped again at every build, it takes milliseconds: the site's files in
+# one folder named as the zip, so that unzipping makes that folder.
+set(zipName vorlant-${PROJECT_VERSION}-web)
+set(zipStage ${CMAKE_BINARY_DIR}/zip)
 add_custom_target(web-zip ALL
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/vorlant-${PROJECT_VERSION}-web.zip
-          --format=zip -- ${siteFiles}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${zipStage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${zipStage}/${zipName}
+  COMMAND ${CMAKE_COMMAND} -E copy ${siteFiles} ${zipStage}/${zipName}
+  COMMAND ${CMAKE_COMMAND} -E chdir ${zipStage}
+          ${CMAKE_COMMAND} -E tar cf ${CMAKE_BINARY_DIR}/${zipName}.zip --format=zip -- ${zipName}
   WORKING_DIRECTORY ${site}
   VERBATIM)
 add_dependencies(web-zip web-page ${webPrograms})

@@ -223,10 +223,12 @@ after(async () => {
 });
 
 describe('the site', () => {
-  it('is what the zip holds', { skip: !zip && 'VORLANT_WEB_ZIP unset' }, () => {
+  // Unzipped, it is one folder named as the zip, not files spilt beside it.
+  it('is what the zip holds, in one folder named as the zip', { skip: !zip && 'VORLANT_WEB_ZIP unset' }, () => {
     const listing = execFileSync('/usr/bin/python3', ['-c',
       'import sys, zipfile; print("\\n".join(sorted(zipfile.ZipFile(sys.argv[1]).namelist())))', zip]);
-    assert.deepEqual(listing.toString().trim().split('\n'), fs.readdirSync(site).sort());
+    const top = `${path.basename(zip, '.zip')}/`;
+    assert.deepEqual(listing.toString().trim().split('\n'), [top, ...fs.readdirSync(site).sort().map((file) => top + file)]);
   });
 });
 

@@ -22,7 +22,9 @@ const types = {
 // Returns { url, requests, close(), reopen() }: url ends with '/'; requests
 // is the path of every request received, in order; close() stops answering
 // (the network gone) and reopen() answers again on the same port.
-export async function ServeFolder(folder) {
+// cacheControl, if given, is every answer's Cache-Control (a server that
+// says 'no-cache', say).
+export async function ServeFolder(folder, { cacheControl } = {}) {
   const root = path.resolve(folder);
   const requests = [];
   const server = http.createServer(async (request, response) => {
@@ -45,6 +47,7 @@ export async function ServeFolder(folder) {
         'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
         'Content-Length': body.length,
         'Last-Modified': new Date(modified).toUTCString(),
+        ...(cacheControl ? { 'Cache-Control': cacheControl } : {}),
       });
       response.end(body);
     } catch (error) {
