@@ -103,7 +103,10 @@ CheckLintian() {
   local changes report
   Package >/dev/null
   changes=$(ls "$build"/deb/vorlant_*.changes)
-  report=$(lintian --tag-display-limit 0 "$changes" 2>&1 | grep -v 'running with root privileges' || true)
+  # debian/control follows Debian 13's policy, newer than Debian 12's
+  # lintian knows
+  report=$(lintian --tag-display-limit 0 --suppress-tags newer-standards-version "$changes" 2>&1 |
+    grep -v 'running with root privileges' || true)
   echo "lintian $(basename "$changes"): ${report:-no tags}"
   if echo "$report" | grep -q '^[EW]: '; then exit 1; fi
 }
