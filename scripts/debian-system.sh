@@ -189,9 +189,9 @@ MountDebianSystem() {
 # ...) system in DIR/root, anew each time, with debootstrap (the one
 # package it may add to this machine) from this machine's own apt sources,
 # of debootstrap's VARIANT (minbase unless named; buildd adds
-# build-essential); the
-# downloaded packages stay in DIR/cache for the next time. It mounts what
-# MountDebianSystem does in there and updates apt's lists.
+# build-essential); the downloaded packages stay in DIR/cache for the next
+# time. It mounts what MountDebianSystem does in there and updates apt's
+# lists.
 DebianSystem() {
   local suite=$1 variant=${3:-minbase} uri
   [ "$(id -u)" -eq 0 ] || {
