@@ -5,11 +5,11 @@
 # The lists are for the scripts that source this file.
 # shellcheck disable=SC2034
 # libwayland-bin brings wayland-scanner, which makes the xdg-shell code from
-# wayland-protocols' description at build time; cpack's Debian package
-# needs file (to find the programs among the files), and man-db reads the
-# installed manual pages.
+# wayland-protocols' description at build time; debhelper builds the Debian
+# package (debian/) with dpkg-buildpackage, and man-db reads the installed
+# manual pages.
 BuildPackages=(build-essential pkg-config cmake libx11-dev libxrandr-dev libwayland-dev libwayland-bin
-  wayland-protocols libdecor-0-dev libgtest-dev file man-db)
+  wayland-protocols libdecor-0-dev libgtest-dev debhelper man-db)
 # A private X screen with openbox, and the real-window tests' Python.
 ScreenPackages=(xvfb openbox x11-utils python3-xlib)
 # shellcheck disable=SC2034

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # The install and the Debian package of a build: package_test.sh CHECK BUILD
-#   install  installs into a fresh prefix and packages a .deb; both hold the
-#            three programs and their manual pages, and the package depends
-#            on the Wayland and libdecor runtimes and nothing of SDL, and
-#            recommends a libdecor plugin (cairo's or GTK's) for title bars
-#   lintian  Debian's checker finds nothing wrong with the package
+#   build    builds the package from the source tree with dpkg-buildpackage
+#            (without its checks, which are the build's own) into BUILD/deb/
+#   install  installs into a fresh prefix, which then holds the three
+#            programs, their manual pages and the copyright file, and no
+#            changelog; the package holds the programs and their manual
+#            pages, depends on the Wayland and libdecor runtimes and nothing
+#            of SDL, recommends a libdecor plugin (cairo's or GTK's) for
+#            title bars, and its -dbgsym package holds their debug symbols
+#   lintian  Debian's checker finds nothing wrong with the packages
 #   pages    each manual page renders without a warning
 #   dpkg     (as root) installs the package, runs /usr/bin/vorlant-series on
 #            the screen in DISPLAY to its closing line, finds its manual page,
@@ -17,9 +21,39 @@ trap 'rm -rf "$work"' EXIT
 programs=$(sed -n 's/^[a-z][a-z]*$/vorlant-&/p' "$(dirname "$0")/../apps/programs" | tr '\n' ' ')
 skip=77  # CTest's skip code
 
-MakePackage() {
-  (cd "$work" && cpack -G DEB -B "$work/deb" --config "$build/CPackConfig.cmake" >/dev/null)
-  ls "$work"/deb/*.deb
+source=$(cd "$(dirname "$0")/.." && pwd)
+
+# The source tree's files, NUL-separated: git's (with changes and new files)
+# in a checkout, otherwise all but the build folders.
+SourceFiles() {
+  if git -C "$source" -c safe.directory="$source" rev-parse --git-dir >/dev/null 2>&1; then
+    git -C "$source" -c safe.directory="$source" ls-files -z --cached --others --exclude-standard |
+      while IFS= read -r -d '' file; do
+        # a file deleted but not yet committed is listed too
+        [ -e "$source/$file" ] && printf '%s\0' "$file"
+      done
+  else
+    (cd "$source" && find . \( -name .git -o -path './build*' -o -path './obj-*' \
+      -o -path ./tests/web/node_modules -o -path ./installed-packages.txt \) -prune \
+      -o ! -type d -print0)
+  fi
+}
+
+# The source tree built the way Debian builds it; the packages land in
+# BUILD/deb/.
+BuildPackage() {
+  rm -rf "$build/deb"
+  mkdir -p "$build/deb/vorlant"
+  SourceFiles | tar -C "$source" -c --null -T - | tar -x -C "$build/deb/vorlant"
+  (cd "$build/deb/vorlant" &&
+    DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -b -us -uc -Pnocheck) \
+    >"$build/deb/build.log" 2>&1 || { tail -n 40 "$build/deb/build.log"; exit 1; }
+  echo "dpkg-buildpackage: $(cd "$build/deb" && echo *.deb)"
+}
+
+# The package that package.build made.
+Package() {
+  ls "$build"/deb/vorlant_*.deb 2>/dev/null || { echo "no package: run package.build first" >&2; exit 1; }
 }
 
 CheckInstall() {
@@ -29,9 +63,11 @@ CheckInstall() {
     [ -f "$work/prefix/share/man/man1/$program.1" ] || { echo "no manual page: $program"; exit 1; }
   done
   [ -f "$work/prefix/share/doc/vorlant/copyright" ] || { echo "no copyright file"; exit 1; }
+  # the changelog is the package's (debian/changelog), not the install's
+  [ ! -e "$work/prefix/share/doc/vorlant/changelog" ] || { echo "changelog installed"; exit 1; }
 
   local deb
-  deb=$(MakePackage)
+  deb=$(Package)
   local depends
   depends=$(dpkg-deb -f "$deb" Depends)
   for runtime in libwayland-client0 libdecor-0-0 libx11-6; do
@@ -48,6 +84,10 @@ CheckInstall() {
     [ -f "$work/unpacked/usr/share/man/man1/$program.1.gz" ] ||
       { echo "not packaged: $program.1.gz"; exit 1; }
   done
+  local symbols
+  dpkg-deb -x "$(ls "$build"/deb/vorlant-dbgsym_*.deb)" "$work/dbgsym"
+  symbols=$(find "$work/dbgsym/usr/lib/debug/.build-id" -name '*.debug' | wc -l)
+  [ "$symbols" -eq "$(wc -w <<<"$programs")" ] || { echo "debug symbols of $symbols programs"; exit 1; }
   if [ "$(id -u)" -eq 0 ]; then
     dpkg --dry-run -i "$deb" >/dev/null || { echo "the package would not install"; exit 1; }
   fi
@@ -60,10 +100,14 @@ CheckInstall() {
 }
 
 CheckLintian() {
-  local deb report
-  deb=$(MakePackage)
-  report=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges' || true)
-  echo "lintian $(basename "$deb"): ${report:-no tags}"
+  local changes report
+  Package >/dev/null
+  changes=$(ls "$build"/deb/vorlant_*.changes)
+  # debian/control follows Debian 13's policy, newer than Debian 12's
+  # lintian knows
+  report=$(lintian --tag-display-limit 0 --suppress-tags newer-standards-version "$changes" 2>&1 |
+    grep -v 'running with root privileges' || true)
+  echo "lintian $(basename "$changes"): ${report:-no tags}"
   if echo "$report" | grep -q '^[EW]: '; then exit 1; fi
 }
 
@@ -94,7 +138,7 @@ CheckDpkg() {
     exit $skip
   fi
   local deb
-  deb=$(MakePackage)
+  deb=$(Package)
   trap 'dpkg -P vorlant >/dev/null 2>&1; rm -rf "$work"' EXIT
   dpkg -i "$deb" >/dev/null
 
@@ -129,12 +173,13 @@ CheckDpkg() {
 }
 
 case "$check" in
+  build) BuildPackage ;;
   install) CheckInstall ;;
   lintian) CheckLintian ;;
   pages) CheckPages ;;
   dpkg) CheckDpkg ;;
   *)
-    echo "usage: package_test.sh install|lintian|pages|dpkg BUILD" >&2
+    echo "usage: package_test.sh build|install|lintian|pages|dpkg BUILD" >&2
     exit 2
     ;;
 esac
