@@ -4,6 +4,10 @@
 // open no files, so no file system is built in. std::cout and std::cerr
 // do not come this way: kit/web_output.cpp hands them over in one piece.
 mergeInto(LibraryManager.library, {
+  // This fd_write needs nothing of emscripten's own: without the empty list
+  // it would keep the dependencies of the one it replaces ($printChar,
+  // internal to emscripten's library, which newer emscriptens warn about).
+  fd_write__deps: [],
   fd_write: function (fd, iov, iovcnt, pnum) {
     let written = 0;
     for (let i = 0; i < iovcnt; i++) {
