@@ -221,6 +221,13 @@ DebianSystem() {
   }
   MountDebianSystem
   cp /etc/resolv.conf "$DebianRoot/etc/resolv.conf"
+  # The certificate authorities added to this machine (a proxy's, say) are
+  # trusted there too, once ca-certificates comes: npm reaches its registry
+  # as from here.
+  if compgen -G '/usr/local/share/ca-certificates/*' >/dev/null; then
+    mkdir -p "$DebianRoot/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$DebianRoot/usr/local/share/ca-certificates/"
+  fi
   # Packages installed in there start no services.
   printf '#!/bin/sh\nexit 101\n' >"$DebianRoot/usr/sbin/policy-rc.d"
   chmod +x "$DebianRoot/usr/sbin/policy-rc.d"
