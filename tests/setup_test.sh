@@ -21,9 +21,12 @@
 #              of those still installed
 #   removes_only  where the purge would still take a package the scripts did
 #              not install, nothing is removed
-#   removes_protected  a recorded Essential or Protected package is not purged
-#              (apt would refuse the whole purge) and leaves the record, with
-#              a line saying so; a line names apt-get clean for apt's cache
+#   removes_protected  a recorded Essential or Protected package, and one
+#              that such a package needs (systemd for systemd-sysv), is not
+#              purged (apt would refuse the whole purge) and leaves the
+#              record, with a line saying so; a line names apt-get clean
+#   dry_run_refused  where apt refuses even the dry run, nothing is removed
+#              and one line gives apt's reason
 #   keeps      where apt-get would have to remove an installed package, one
 #              line says so, the script fails and nothing is installed
 #   no_apt     without apt-get: silent when the build's tools are there,
@@ -124,14 +127,17 @@ RecordedFour() {
   printf '# a first install\ncmake\nlibjsoncpp25\n# a second\nweston\nlibweston\ncmake\n' >"$work/record"
   Stub dpkg 'echo amd64'
   Stub dpkg-query 'case "$*" in
-  *"\${Protected}"*) echo "systemd-sysv no yes"; echo "cmake no no" ;;
-  *) for name in weston libweston cmake libjsoncpp25 systemd-sysv; do
+  *"Status-Status} \${Package} \${Essential}"*) echo "installed systemd-sysv no yes"; echo "installed bash yes no" ;;
+  *) for name in weston libweston cmake libjsoncpp25 systemd-sysv systemd; do
       case " $* " in *" $name "*) ;; *) continue ;; esac
       grep -qx "$name" "'"$work"'/gone" 2>/dev/null || echo "installed $name amd64"
     done ;;
 esac'
-  Stub apt-mark 'printf "cmake\nlibjsoncpp25\nlibweston\nsystemd-sysv\nunrelated\n"'
-  Stub apt-cache 'printf "weston\n  Depends: libweston\n  Depends: <libc6>\nlibweston\n"'
+  Stub apt-mark 'printf "cmake\nlibjsoncpp25\nlibweston\nsystemd\nsystemd-sysv\nunrelated\n"'
+  Stub apt-cache 'case " $* " in
+  *" systemd-sysv "*) printf "systemd-sysv\n  PreDepends: systemd\nsystemd\nbash\n" ;;
+  *" weston "*) printf "weston\n  Depends: libweston\n  Depends: <libc6>\nlibweston\n" ;;
+esac'
   Stub apt-get "
 case \"\$*\" in
   '-s '*purge*)
@@ -140,7 +146,7 @@ case \"\$*\" in
         -*|purge) ;;
         libweston) echo 'Purg libweston [10]'; echo 'Purg weston [10]' ;;
         cmake) echo 'Purg cmake [3.25]'; ${1:+echo 'Purg $1 [1]';} ;;
-        systemd-sysv) echo 'Purg systemd-sysv [257]'; echo 'Purg systemd [257]' ;;
+        systemd-sysv|systemd) echo 'Purg systemd-sysv [257]'; echo 'Purg systemd [257]' ;;
         *) echo \"Purg \$name [1]\" ;;
       esac
     done ;;
@@ -198,16 +204,24 @@ case $check in
     ;;
   removes_protected)
     RecordedFour
-    echo systemd-sysv >>"$work/record"
+    printf 'systemd-sysv\nsystemd\n' >>"$work/record"
     mkdir -p "$work/archives" && echo deb >"$work/archives/cmake_3.25_amd64.deb"
     RemovePackages >"$work/out" || Fail "failed: $(cat "$work/out")"
     purges=$(grep -- '^apt-get purge -y' "$calls")
     [ "$purges" = "apt-get purge -y -q cmake libjsoncpp25" ] || Fail "purged: $purges"
-    grep -qx 'Keeping systemd-sysv: Essential or Protected, which apt does not remove.' "$work/out" ||
-      Fail "$(cat "$work/out")"
+    grep -qx 'Keeping systemd systemd-sysv: Essential or Protected, or needed by such a package, which apt does not remove.' \
+      "$work/out" || Fail "$(cat "$work/out")"
     [ "$(grep -v '^#' "$work/record")" = "$(printf 'libweston\nweston')" ] ||
       Fail "record: $(cat "$work/record")"
     grep -q "'apt-get clean' as root" "$work/out" || Fail "no apt-get clean: $(cat "$work/out")"
+    ;;
+  dry_run_refused)
+    RecordedFour
+    Stub apt-get 'echo "E: Unable to locate package cmake"; exit 100'
+    if RemovePackages >/dev/null 2>"$work/err"; then Fail "went on"; fi
+    ! grep -q -- 'purge -y' "$calls" || Fail "purged: $(grep -- 'purge -y' "$calls")"
+    grep -qx 'Not removing anything: apt-get refuses the purge (E: Unable to locate package cmake).' "$work/err" ||
+      Fail "$(cat "$work/err")"
     ;;
   removes_only)
     RecordedFour libmine
