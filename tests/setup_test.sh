@@ -214,6 +214,7 @@ case $check in
     [ "$(grep -v '^#' "$work/record")" = "$(printf 'libweston\nweston')" ] ||
       Fail "record: $(cat "$work/record")"
     grep -q "'apt-get clean' as root" "$work/out" || Fail "no apt-get clean: $(cat "$work/out")"
+    ! grep -q 'Removed every package' "$work/out" || Fail "$(cat "$work/out")"
     ;;
   dry_run_refused)
     RecordedFour
