@@ -24,6 +24,11 @@ EM_JS(int, PageScreenWidthPixels, (), {
   return Module.page.screenWidthPixels();
 });
 
+// Newer emscriptens bring in only the runtime functions that the code
+// names as needed (older ones always have UTF8ToString).
+#ifdef EM_JS_DEPS
+EM_JS_DEPS(PageOpenWindow, "$UTF8ToString");
+#endif
 EM_JS(int, PageOpenWindow, (const char* title, int hasPlace, int x, int y, int width, int height), {
   return Module.page.openWindow(UTF8ToString(title), hasPlace ? { x: x, y: y } : null, width, height);
 });

@@ -223,6 +223,13 @@ DebianSystem() {
   }
   MountDebianSystem
   cp /etc/resolv.conf "$DebianRoot/etc/resolv.conf"
+  # The certificate authorities added to this machine (a proxy's, say) are
+  # trusted there too, once ca-certificates comes: npm reaches its registry
+  # as from here.
+  if compgen -G '/usr/local/share/ca-certificates/*' >/dev/null; then
+    mkdir -p "$DebianRoot/usr/local/share/ca-certificates"
+    cp -r /usr/local/share/ca-certificates/. "$DebianRoot/usr/local/share/ca-certificates/"
+  fi
   # Packages installed in there start no services.
   printf '#!/bin/sh\nexit 101\n' >"$DebianRoot/usr/sbin/policy-rc.d"
   chmod +x "$DebianRoot/usr/sbin/policy-rc.d"
@@ -252,17 +259,20 @@ CopyWorkingTree() {
     done | tar -c --null -T - | tar -x --no-same-owner -C "$DebianRoot/src"
 }
 
-# TestOnDebian SUITE [PACKAGE | NAME=VALUE]...: makes a Debian SUITE system
-# in build-SUITE/, installs the PACKAGEs there, copies the working tree
-# there and runs scripts/test in it with the NAME=VALUEs in its
-# environment. It records the tests of each of scripts/test's builds as
-# SUITE/DIR, stops everything, and ends with the closing line.
+# TestOnDebian SUITE [PACKAGE | NAME=VALUE | --web=ENGINES]...: makes a
+# Debian SUITE system in build-SUITE/, installs the PACKAGEs there, copies
+# the working tree there and runs scripts/test in it with the NAME=VALUEs in
+# its environment; with --web, then scripts/test-web in the ENGINES
+# (VORLANT_ENGINES: chromium, firefox, webkit). It records the tests of each
+# of scripts/test's builds as SUITE/DIR and each of scripts/test-web's as
+# SUITE/web-..., stops everything, and ends with the closing line.
 TestOnDebian() {
-  local suite=$1 argument started dir status=0
+  local suite=$1 argument started dir log status=0 webEngines=""
   local packages=()
   shift
   for argument in "$@"; do
     case $argument in
+      --web=*) webEngines=${argument#--web=} ;;
       *=*) DebianSystemEnv+=("$argument") ;;
       *) packages+=("$argument") ;;
     esac
@@ -286,6 +296,18 @@ TestOnDebian() {
   done
   # a failure that no log counts
   [ "$status" -eq 0 ] || [ "$ResultsFailed" -ne 0 ] || RecordCounts "$suite/scripts-test" 0 1
+  if [ -n "$webEngines" ]; then
+    echo "== scripts/test-web on Debian $suite ($webEngines)"
+    status=0
+    rm -f "$DebianRoot"/src/build-web/tests-*.log
+    InDebianSystem "VORLANT_ENGINES=$(printf '%q' "$webEngines") bash scripts/test-web" || status=$?
+    for log in "$DebianRoot"/src/build-web/tests-*.log; do
+      [ -f "$log" ] || continue
+      log=${log##*/tests-}
+      RecordResults "$suite/web-${log%.log}" "$DebianRoot/src/build-web/tests-$log"
+    done
+    [ "$status" -eq 0 ] || [ "$ResultsFailed" -ne 0 ] || RecordCounts "$suite/scripts-test-web" 0 1
+  fi
   CleanUpDebianSystem
   echo "   ($(($(date +%s) - started)) s in all)"
   PrintResults

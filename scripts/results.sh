@@ -5,6 +5,8 @@
 
 Results=""
 ResultsFailed=0
+# "NAME: TEST, TEST (WHY); NAME: ..." of the tests that did not run.
+ResultsSkipped=""
 
 # TestCounts LOG: prints "PASSED FAILED SKIPPED" from the last closing lines
 # in LOG, of CTest ("95% tests passed, 2 tests failed out of 40", then the
@@ -55,6 +57,17 @@ TestCounts() {
     END { if (found) print passed, failed, skipped }' "$1"
 }
 
+# SkippedTests LOG: the tests that LOG says were skipped, one a line: CTest's
+# "12 - package.dpkg (Skipped)" (the reason is in the test's own output) and
+# node's "ok 3 - is what the zip holds # SKIP VORLANT_WEB_ZIP unset", with
+# the reason in brackets.
+SkippedTests() {
+  [ -f "$1" ] || return 0
+  sed -n -e 's/^[[:space:]]*[0-9]\{1,\} - \(.*\) (Skipped)$/\1/p' \
+    -e 's/^[[:space:]]*ok [0-9]\{1,\} - \(.*\) # SKIP[[:space:]]\{1,\}\(.*\)$/\1 (\2)/p' \
+    -e 's/^[[:space:]]*ok [0-9]\{1,\} - \(.*\) # SKIP$/\1/p' "$1"
+}
+
 # RecordCounts NAME PASSED FAILED [SKIPPED]: adds NAME to the closing line.
 RecordCounts() {
   Results="$Results${Results:+; }$1 $2 passed, $3 failed, ${4:-0} skipped"
@@ -74,6 +87,9 @@ RecordResults() {
     status=1
   fi
   read -r passed failed skipped <<<"$counts"
+  local names
+  names=$(SkippedTests "$log" | paste -sd ',' | sed 's/,/, /g')
+  [ -z "$names" ] || ResultsSkipped="$ResultsSkipped${ResultsSkipped:+; }$name: $names"
   [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || [ "$failed" -gt 0 ] || failed=1
   RecordCounts "$name" "$passed" "$failed" "$skipped"
 }
@@ -98,9 +114,11 @@ RunCtest() {
   RunTests "$dir" "$dir/tests.log" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@"
 }
 
-# PrintResults: prints the closing line; it fails when a test failed or
+# PrintResults: prints the closing line, after a line naming the skipped
+# tests where there are any; it fails when a test failed or
 # nothing was recorded.
 PrintResults() {
+  [ -z "$ResultsSkipped" ] || echo "skipped: $ResultsSkipped"
   echo "results: ${Results:-nothing tested}"
   [ "$ResultsFailed" -eq 0 ] && [ -n "$Results" ]
 }

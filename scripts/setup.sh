@@ -92,26 +92,41 @@ AsRoot() {
   fi
 }
 
-# RootAccess WHAT COMMAND: returns when this shell can run apt-get as root
-# (as root, or through sudo, which may ask for the password first);
-# otherwise says that WHAT needs root, what to do (COMMAND as root, or sudo
-# for this user), and exits. sudo -v asks once, so the commands after it do
-# not each ask again.
+# RootAccess WHAT COMMAND [NOTE...]: returns when this shell can run apt-get
+# as root (as root, or through sudo, which may ask for the password first);
+# otherwise says that WHAT needs root, what to do (COMMAND as root, with
+# the NOTE words after it, or sudo for this user), and exits. sudo -v asks
+# once, so the commands after it do not each ask again.
 RootAccess() {
   [ "$(id -u)" -eq 0 ] && return 0
-  local user
+  local what=$1 command=$2 user
+  shift 2
+  command="$command${*:+ $*}"
   user=$(id -un)
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "$1 needs root, and sudo is not installed here. Either run, as root: $2;" \
+    echo "$what needs root, and sudo is not installed here. Either run, as root: $command;" \
       "or let $user use sudo (as root: apt-get install sudo && adduser $user sudo," \
       "then log in again). Then run this script again." >&2
     exit 1
   fi
   sudo -v && return 0
-  echo "$1 needs root, and sudo did not let $user be root (see above). Either run," \
-    "as root: $2; or let $user use sudo (as root: adduser $user sudo, then log in" \
+  echo "$what needs root, and sudo did not let $user be root (see above). Either run," \
+    "as root: $command; or let $user use sudo (as root: adduser $user sudo, then log in" \
     "again). Then run this script again." >&2
   exit 1
+}
+
+# KeptByApt NAME...: those of the installed NAMEs (NAME or NAME:ARCH) that
+# are Essential or Protected: apt removes them only when told that it may,
+# so the scripts neither list nor purge them.
+KeptByApt() {
+  [ "$#" -gt 0 ] || return 0
+  local kept
+  kept=$(dpkg-query -W -f='${Package} ${Essential} ${Protected}\n' "$@" 2>/dev/null |
+    awk '$2 == "yes" || $3 == "yes" { print $1 }') || true
+  [ -n "$kept" ] || return 0
+  printf '%s\n' "$@" | awk 'NR == FNR { kept[$1] = 1; next } { name = $1; sub(/:.*/, "", name) } kept[name]' \
+    <(printf '%s\n' "$kept") -
 }
 
 # Without apt (Fedora, Arch, ...) the packages cannot be named, so this
@@ -159,7 +174,11 @@ InstallPackages() {
   missing=${missing% }
   [ -z "$missing" ] && return 0
   echo "Installing: $missing"
-  RootAccess "Installing packages" "apt-get install -y $missing"
+  # Root runs the scripts' own installer, which marks and lists what it
+  # installs as here, so that scripts/remove-packages finds it.
+  RootAccess "Installing packages" "cd $(printf '%q' "$PWD") && scripts/install-packages $missing" \
+    "(it marks them as installed automatically and lists them in ${PackageRecord##*/}" \
+    "for scripts/remove-packages)"
   AsRoot apt-get update -q || {
     echo "Could not install: $missing (apt-get update failed)" >&2
     exit 1
@@ -183,12 +202,24 @@ InstallPackages() {
   fi
   # apt-get succeeded and removed nothing, so it installed what the dry
   # run named.
+  local kept
+  # shellcheck disable=SC2086
+  kept=$(KeptByApt $new)
+  if [ -n "$kept" ]; then
+    new=$(grep -vxF -f <(printf '%s\n' "$kept") <<<"$new") || true
+    echo "Not listed: $(paste -sd ' ' <<<"$kept") (Essential or Protected, which apt keeps:" \
+      "scripts/remove-packages leaves it)."
+  fi
   {
     echo "# $(date -u '+%Y-%m-%d %H:%M UTC') scripts/${0##*/}: $missing"
     [ -z "$new" ] || echo "$new"
   } >>"$PackageRecord"
+  # Root writing for a user (scripts/install-packages) leaves the record
+  # theirs, as the checkout is.
+  [ "$(id -u)" -ne 0 ] || chown --reference="$(dirname "$PackageRecord")" "$PackageRecord" 2>/dev/null || true
   echo "Installed $(grep -c . <<<"$new") packages, listed in $PackageRecord;" \
-    "scripts/remove-packages takes them away again."
+    "scripts/remove-packages takes them away again (apt may call them no longer" \
+    "required and offer 'apt autoremove': leave them while you use vorlant)."
 }
 
 # Configure DIR [CMAKE-ARGS...]: a Release build folder unless the arguments

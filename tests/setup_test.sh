@@ -7,8 +7,13 @@
 #   installs   only the missing names go to apt-get, which may remove nothing
 #              and marks what it installs as installed automatically; the
 #              packages new to the system (not an upgraded one) are recorded
+#   installs_protected  a Protected package that comes with them (systemd-sysv)
+#              is not recorded, and one line says so
+#   root_installer  scripts/install-packages, the line for root, installs
+#              and records as the scripts do
 #   no_sudo    not root and no sudo: one line says to install as root (the
-#              apt-get line) or to get sudo, and apt-get never runs
+#              scripts/install-packages line) or to get sudo, and apt-get
+#              never runs
 #   sudo_refuses  not root and sudo says no: the same, and apt-get never runs
 #   removes    scripts/remove-packages purges the recorded packages that are
 #              still marked as installed automatically, but none that a
@@ -16,6 +21,12 @@
 #              of those still installed
 #   removes_only  where the purge would still take a package the scripts did
 #              not install, nothing is removed
+#   removes_protected  a recorded Essential or Protected package, and one
+#              that such a package needs (systemd for systemd-sysv), is not
+#              purged (apt would refuse the whole purge) and leaves the
+#              record, with a line saying so; a line names apt-get clean
+#   dry_run_refused  where apt refuses even the dry run, nothing is removed
+#              and one line gives apt's reason
 #   keeps      where apt-get would have to remove an installed package, one
 #              line says so, the script fails and nothing is installed
 #   no_apt     without apt-get: silent when the build's tools are there,
@@ -44,13 +55,15 @@ Stub() {
 
 # A Debian system where an installed libbar-compat-dev provides libbar-dev,
 # cmake is installed itself, an arm64 package provides libfoo-dev for arm64
-# only. $removes is what a dry run would take out.
+# only. $removes is what a dry run would take out; $protected, a Protected
+# package that the install brings.
 DebianWithCompat() {
-  local removes=${1:-}
+  local removes=${1:-} protected=${2:-}
   Stub dpkg 'echo amd64'
   Stub dpkg-query '
 case "$*" in
   *" cmake") echo installed ;;
+  *"\${Protected}"*) echo "weston no no"; '"${protected:+echo $protected no yes}"' ;;
   *"\${Provides}"*)
     echo "installed amd64 libbar-dev (= 2.32.54), libbar-compat-alias"
     echo "installed arm64 libfoo-dev"
@@ -62,7 +75,8 @@ case \"\$*\" in
   *' -s '*) ${removes:+echo 'Remv $removes [2.32.54]';}
     echo 'Inst libc6 [2.36-9] (2.36-9+deb12u4 Debian:12.11/stable [amd64])'
     echo 'Inst weston (10.0.1-1 Debian:12.11/stable [amd64])'
-    echo 'Inst libweston-10-0 (10.0.1-1 Debian:12.11/stable [amd64])' ;;
+    echo 'Inst libweston-10-0 (10.0.1-1 Debian:12.11/stable [amd64])'
+    ${protected:+echo 'Inst $protected:amd64 (257 Debian:13/stable [amd64])'} ;;
 esac"
 }
 
@@ -89,15 +103,19 @@ AsUser() {
   # sudo's own line (if any) and one line of ours
   [ "$(grep -vc '^Sorry' "$work/err")" -eq 1 ] || Fail "not one line: $(cat "$work/err")"
   grep -q "$1" "$work/err" || Fail "$(cat "$work/err")"
-  grep -qF 'as root: apt-get install -y weston;' "$work/err" || Fail "$(cat "$work/err")"
+  grep -qF "as root: cd $(printf '%q' "$PWD") && scripts/install-packages weston (" "$work/err" ||
+    Fail "$(cat "$work/err")"
+  grep -qF 'installed automatically and lists them in record' "$work/err" || Fail "$(cat "$work/err")"
   grep -qF 'adduser ann sudo' "$work/err" || Fail "$(cat "$work/err")"
 }
 
-# Runs scripts/remove-packages as root, with the stubs first on PATH and
-# $work/record as the record.
+# Runs scripts/remove-packages as root, with the stubs first on PATH,
+# $work/record as the record and $work/archives as apt's cache.
 RemovePackages() {
   Stub id 'echo 0'
-  PATH="$stubs:$PATH" PackageRecord=$work/record bash "$(dirname "$setup")/remove-packages"
+  mkdir -p "$work/archives"
+  PATH="$stubs:$PATH" PackageRecord=$work/record AptArchives=$work/archives \
+    bash "$(dirname "$setup")/remove-packages"
 }
 
 # A record of four packages: cmake, libjsoncpp25 and libweston are marked as
@@ -108,11 +126,18 @@ RemovePackages() {
 RecordedFour() {
   printf '# a first install\ncmake\nlibjsoncpp25\n# a second\nweston\nlibweston\ncmake\n' >"$work/record"
   Stub dpkg 'echo amd64'
-  Stub dpkg-query 'for name in weston libweston cmake libjsoncpp25; do
-  grep -qx "$name" "'"$work"'/gone" 2>/dev/null || echo "installed $name amd64"
-done'
-  Stub apt-mark 'printf "cmake\nlibjsoncpp25\nlibweston\nunrelated\n"'
-  Stub apt-cache 'printf "weston\n  Depends: libweston\n  Depends: <libc6>\nlibweston\n"'
+  Stub dpkg-query 'case "$*" in
+  *"Status-Status} \${Package} \${Essential}"*) echo "installed systemd-sysv no yes"; echo "installed bash yes no" ;;
+  *) for name in weston libweston cmake libjsoncpp25 systemd-sysv systemd; do
+      case " $* " in *" $name "*) ;; *) continue ;; esac
+      grep -qx "$name" "'"$work"'/gone" 2>/dev/null || echo "installed $name amd64"
+    done ;;
+esac'
+  Stub apt-mark 'printf "cmake\nlibjsoncpp25\nlibweston\nsystemd\nsystemd-sysv\nunrelated\n"'
+  Stub apt-cache 'case " $* " in
+  *" systemd-sysv "*) printf "systemd-sysv\n  PreDepends: systemd\nsystemd\nbash\n" ;;
+  *" weston "*) printf "weston\n  Depends: libweston\n  Depends: <libc6>\nlibweston\n" ;;
+esac'
   Stub apt-get "
 case \"\$*\" in
   '-s '*purge*)
@@ -121,6 +146,7 @@ case \"\$*\" in
         -*|purge) ;;
         libweston) echo 'Purg libweston [10]'; echo 'Purg weston [10]' ;;
         cmake) echo 'Purg cmake [3.25]'; ${1:+echo 'Purg $1 [1]';} ;;
+        systemd-sysv|systemd) echo 'Purg systemd-sysv [257]'; echo 'Purg systemd [257]' ;;
         *) echo \"Purg \$name [1]\" ;;
       esac
     done ;;
@@ -143,6 +169,24 @@ case $check in
     [ "$(grep -v '^#' "$work/record")" = "$(printf 'weston\nlibweston-10-0')" ] ||
       Fail "recorded: $(cat "$work/record")"
     ;;
+  installs_protected)
+    DebianWithCompat "" systemd-sysv
+    WithSetup 'InstallPackages weston' >"$work/out" || Fail "InstallPackages failed"
+    [ "$(grep -v '^#' "$work/record")" = "$(printf 'weston\nlibweston-10-0')" ] ||
+      Fail "recorded: $(cat "$work/record")"
+    grep -qx 'Not listed: systemd-sysv:amd64 (Essential or Protected, which apt keeps: scripts/remove-packages leaves it).' \
+      "$work/out" || Fail "$(cat "$work/out")"
+    ;;
+  root_installer)
+    DebianWithCompat
+    Stub id 'echo 0'
+    PATH="$stubs:$PATH" PackageRecord=$work/record bash "$(dirname "$setup")/install-packages" cmake weston \
+      >/dev/null || Fail "failed"
+    installs=$(grep -- '^apt-get install -y' "$calls")
+    [ "$installs" = "apt-get install -y -q --no-remove --mark-auto weston" ] || Fail "installed: $installs"
+    [ "$(grep -v '^#' "$work/record")" = "$(printf 'weston\nlibweston-10-0')" ] ||
+      Fail "recorded: $(cat "$work/record")"
+    ;;
   no_sudo)
     AsUser 'sudo is not installed'
     ;;
@@ -157,6 +201,28 @@ case $check in
     [ "$purges" = "apt-get purge -y -q cmake libjsoncpp25" ] || Fail "purged: $purges"
     [ "$(grep -v '^#' "$work/record")" = "$(printf 'libweston\nweston')" ] ||
       Fail "record: $(cat "$work/record")"
+    ;;
+  removes_protected)
+    RecordedFour
+    printf 'systemd-sysv\nsystemd\n' >>"$work/record"
+    mkdir -p "$work/archives" && echo deb >"$work/archives/cmake_3.25_amd64.deb"
+    RemovePackages >"$work/out" || Fail "failed: $(cat "$work/out")"
+    purges=$(grep -- '^apt-get purge -y' "$calls")
+    [ "$purges" = "apt-get purge -y -q cmake libjsoncpp25" ] || Fail "purged: $purges"
+    grep -qx 'Keeping systemd systemd-sysv: Essential or Protected, or needed by such a package, which apt does not remove.' \
+      "$work/out" || Fail "$(cat "$work/out")"
+    [ "$(grep -v '^#' "$work/record")" = "$(printf 'libweston\nweston')" ] ||
+      Fail "record: $(cat "$work/record")"
+    grep -q "'apt-get clean' as root" "$work/out" || Fail "no apt-get clean: $(cat "$work/out")"
+    ! grep -q 'Removed every package' "$work/out" || Fail "$(cat "$work/out")"
+    ;;
+  dry_run_refused)
+    RecordedFour
+    Stub apt-get 'echo "E: Unable to locate package cmake"; exit 100'
+    if RemovePackages >/dev/null 2>"$work/err"; then Fail "went on"; fi
+    ! grep -q -- 'purge -y' "$calls" || Fail "purged: $(grep -- 'purge -y' "$calls")"
+    grep -qx 'Not removing anything: apt-get refuses the purge (E: Unable to locate package cmake).' "$work/err" ||
+      Fail "$(cat "$work/err")"
     ;;
   removes_only)
     RecordedFour libmine

@@ -152,11 +152,12 @@ function Start() {
       page,
       // The page began compiling the program as it was read. Once
       // compiled, it is instantiated at once, so that it runs before the
-      // page's next frame.
+      // page's next frame. Instantiated at once, newer emscriptens take
+      // the exports from what this returns (receive returns them there);
+      // older ones from receive, which returns nothing.
       instantiateWasm(imports, receive) {
         if (VorlantCompiledModule) {
-          receive(new WebAssembly.Instance(VorlantCompiledModule, imports), VorlantCompiledModule);
-          return {};
+          return receive(new WebAssembly.Instance(VorlantCompiledModule, imports), VorlantCompiledModule) ?? {};
         }
         VorlantCompiledProgram
           .then((module) => WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module)))

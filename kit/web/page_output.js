@@ -4,6 +4,11 @@
 // open no files, so no file system is built in. std::cout and std::cerr
 // do not come this way: kit/web_output.cpp hands them over in one piece.
 mergeInto(LibraryManager.library, {
+  // Of what the fd_write it replaces needs, only the flush that its step at
+  // exit calls (nothing is buffered there: this one writes at once). Left
+  // as they are, newer emscriptens' list also names $printChar, internal to
+  // their library, which they warn about in a library of one's own.
+  fd_write__deps: ['$flush_NO_FILESYSTEM'],
   fd_write: function (fd, iov, iovcnt, pnum) {
     let written = 0;
     for (let i = 0; i < iovcnt; i++) {
