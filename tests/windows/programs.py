@@ -130,6 +130,13 @@ def scan_range(values):
     return low, high
 
 
+def bifurcation_expected():
+    """vorlant-bifurcation's whole output, and its points."""
+    lines, points = bifurcation_listing()
+    xrange, yrange = ranges(points)
+    return "".join(lines) + "".join(scale_lines(*xrange, *yrange)) + CLOSING_LINE, points
+
+
 def histogram_expected(lam):
     """vorlant-histogram's whole output, its series and its histogram."""
     lines, points = series_listing(lam)

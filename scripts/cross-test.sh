@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# scripts/cross-test.sh ARCH...: run by scripts/test-architectures as root
+# in its build system (a multiarch Debian system holding each ARCH's cross
+# compiler, libraries and qemu-user), in the copy of the working tree. It
+# builds build/ for this machine and, for each ARCH:
+#   /roots/ARCH: that architecture's installed packages unpacked (dpkg -x),
+#       so that its programs run under qemu-user with their own loader, C
+#       library and libraries, never this system's;
+#   build-ARCH/: cross-built with cmake/toolchain-debian.cmake, its unit
+#       tests run through CTest under qemu-user;
+#   the listings alone (tests/listings) and the three programs' whole
+#       outputs on a private X screen compared byte for byte with build/'s
+#       and with the numbers worked out independently
+#       (tests/windows/test_builds_agree.py); for the ARCHs in
+#       PictureArchitectures, the windows' pixels too.
+# Each check's counts go to build-cross-results.txt, one
+# "NAME PASSED FAILED SKIPPED" line each, for scripts/test-architectures.
+set -eu
+cd "$(dirname "$0")/.."
+. scripts/setup.sh
+. scripts/results.sh
+. scripts/xserver.sh
+
+# A big-endian machine and a 32-bit ARM one draw on the screen too.
+PictureArchitectures=" s390x armhf "
+
+# QemuName ARCH: qemu-user's name for a Debian architecture's processor.
+QemuName() {
+  case $1 in
+    arm64) echo aarch64 ;;
+    armhf | armel) echo arm ;;
+    ppc64el) echo ppc64le ;;
+    *) echo "$1" ;;
+  esac
+}
+
+# ArchitectureRoot ARCH: /roots/ARCH made anew from the .debs apt fetched
+# for ARCH's installed packages, with /lib, /lib64, /bin and /sbin merged
+# into /usr as in a Debian system: the loader looks in /lib/TRIPLET first,
+# and qemu takes a path missing in the root from this system instead. Its
+# own empty loader cache keeps the loader from this system's
+# /etc/ld.so.cache.
+ArchitectureRoot() {
+  local arch=$1 root=/roots/$1 package version dir
+  rm -rf "$root"
+  mkdir -p "$root/etc"
+  while read -r package version; do
+    dpkg -x "/var/cache/apt/archives/${package}_${version//:/%3a}_$arch.deb" "$root"
+  done < <(dpkg-query -W -f='${Package} ${Version} ${Architecture} ${db:Status-Status}\n' |
+    awk -v arch="$arch" '$3 == arch && $4 == "installed" { print $1, $2 }')
+  : >"$root/etc/ld.so.cache"
+  for dir in lib lib64 bin sbin; do
+    if [ -d "$root/$dir" ]; then
+      mkdir -p "$root/usr/$dir"
+      cp -a "$root/$dir/." "$root/usr/$dir/"
+      rm -rf "${root:?}/$dir"
+    fi
+    [ ! -d "$root/usr/$dir" ] || ln -s "usr/$dir" "$root/$dir"
+  done
+}
+
+# OwnLibraries ARCH: checks that the loader in /roots/ARCH finds every
+# library of ARCH's programs in /roots/ARCH, and shows them.
+OwnLibraries() {
+  local arch=$1 root=/roots/$1 loader listing library missing=0
+  loader=$(readelf -l "build-$arch/bin/vorlant-series" | sed -n 's/.*interpreter: \(.*\)]/\1/p')
+  echo "== build-$arch's programs' loader $loader and libraries, in $root"
+  listing=$(qemu-"$(QemuName "$arch")" -L "$root" "$root$loader" --list "build-$arch/bin/vorlant-series")
+  echo "$listing"
+  [ -e "$root$loader" ] || missing=1
+  # the loader itself shows as found in the root
+  for library in $(awk -v loader="$loader" '$2 == "=>" && $1 != loader { print $3 }' <<<"$listing"); do
+    [ -e "$root$library" ] || {
+      echo "$library is not in $root"
+      missing=$((missing + 1))
+    }
+  done
+  if [ "$missing" -eq 0 ]; then RecordCounts "$arch/own-libraries" 1 0; else
+    RecordCounts "$arch/own-libraries" 0 1
+  fi
+}
+
+# Listings ARCH: the listings alone, byte for byte as this machine's.
+Listings() {
+  local arch=$1
+  if qemu-"$(QemuName "$arch")" -L "/roots/$arch" "build-$arch/tests/listings" |
+    cmp - "build/listings.txt"; then
+    echo "build-$arch/tests/listings: $(wc -l <build/listings.txt) lines, the same"
+    RecordCounts "$arch/listings" 1 0
+  else
+    RecordCounts "$arch/listings" 0 1
+  fi
+}
+
+Build build
+build/tests/listings >build/listings.txt
+StartXServer
+trap StopXServer EXIT
+# Without a session bus libdbus would start dbus-launch, which hangs under qemu.
+export DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent
+for arch in "$@"; do
+  started=$(date +%s)
+  echo "== the root of $arch"
+  ArchitectureRoot "$arch"
+  emulator="qemu-$(QemuName "$arch");-L;/roots/$arch"
+  Build "build-$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-debian.cmake -DDEBIAN_ARCH="$arch" \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
+  file "build-$arch/bin/vorlant-series"
+  OwnLibraries "$arch"
+  Listings "$arch"
+  # The real-window, package and style tests belong to the native build.
+  RunCtest "build-$arch" --timeout 600 -E '^(window|package|style)\.'
+  pictures=0
+  case $PictureArchitectures in *" $arch "*) pictures=1 ;; esac
+  echo "== outputs of build-$arch against build (pictures: $pictures)"
+  RunTests "$arch/outputs" "build-$arch/outputs.log" env -C tests/windows \
+    VORLANT_BIN="$PWD/build/bin" VORLANT_COMPARE_BINS="$PWD/build-$arch/bin" \
+    VORLANT_COMPARE_LAUNCHER="${emulator//;/ }" VORLANT_COMPARE_PICTURES="$pictures" \
+    /usr/bin/python3 test_builds_agree.py
+  echo "   ($(($(date +%s) - started)) s for $arch)"
+done
+# "NAME N passed, M failed, K skipped; ..." as lines of four words
+tr ';' '\n' <<<"$Results" | sed -n 's/^ *\([^ ]*\) \([0-9]*\) passed, \([0-9]*\) failed, \([0-9]*\) skipped$/\1 \2 \3 \4/p' \
+  >build-cross-results.txt
+PrintResults
