@@ -12,7 +12,8 @@
 #       outputs on a private X screen compared byte for byte with build/'s
 #       and with the numbers worked out independently
 #       (tests/windows/test_builds_agree.py); for the ARCHs in
-#       PictureArchitectures, the windows' pixels too.
+#       PictureArchitectures, the windows' pixels too;
+#   for the ARCHs in CROSS_PI, the Raspberry Pi's check (RaspberryPi below).
 # Each check's counts go to build-cross-results.txt, one
 # "NAME PASSED FAILED SKIPPED" line each, for scripts/test-architectures.
 set -eu
@@ -92,6 +93,41 @@ Listings() {
   fi
 }
 
+# RaspberryPi ARCH: build-ARCH's package installed in /roots/ARCH (the
+# release's packages of that architecture, unpacked) with its dependencies
+# there, and the installed programs run under qemu-user on an X screen with
+# openbox and on labwc, Raspberry Pi OS's desktop: the desktops' checks of
+# tests/windows/test_desktops.py.
+RaspberryPi() {
+  local arch=$1 root=/roots/$1 package name missing=0 row
+  echo "== the Raspberry Pi's $arch package"
+  (cd "build-$arch" && cpack -G DEB) >"build-$arch/package.log" 2>&1 || {
+    cat "build-$arch/package.log"
+    RecordCounts "$arch/pi-package" 0 1
+    return 0
+  }
+  package=$(echo "build-$arch"/vorlant_*_"$arch".deb)
+  dpkg-deb -f "$package" Package Version Architecture Depends
+  [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || missing=1
+  # each dependency's first choice, installed for this architecture
+  for name in $(dpkg-deb -f "$package" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//'); do
+    dpkg-query -W -f='${db:Status-Status}\n' "$name:$arch" 2>/dev/null | grep -qx installed || {
+      echo "$package needs $name, which the $arch root does not have"
+      missing=$((missing + 1))
+    }
+  done
+  dpkg -x "$package" "$root"
+  if [ "$missing" -eq 0 ]; then RecordCounts "$arch/pi-package" 1 0; else
+    RecordCounts "$arch/pi-package" 0 1
+  fi
+  for row in openbox labwc; do
+    echo "== $root/usr/bin's programs on the desktop row $row"
+    RunTests "$arch/pi-$row" "build-$arch/pi-$row.log" env -C tests/windows \
+      VORLANT_BIN="$root/usr/bin" VORLANT_LAUNCHER="qemu-$(QemuName "$arch") -L $root" \
+      /usr/bin/python3 test_desktops.py "$row"
+  done
+}
+
 Build build
 build/tests/listings >build/listings.txt
 StartXServer
@@ -104,7 +140,7 @@ for arch in "$@"; do
   ArchitectureRoot "$arch"
   emulator="qemu-$(QemuName "$arch");-L;/roots/$arch"
   Build "build-$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-debian.cmake -DDEBIAN_ARCH="$arch" \
-    "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch"
   file "build-$arch/bin/vorlant-series"
   OwnLibraries "$arch"
   Listings "$arch"
@@ -117,6 +153,7 @@ for arch in "$@"; do
     VORLANT_BIN="$PWD/build/bin" VORLANT_COMPARE_BINS="$PWD/build-$arch/bin" \
     VORLANT_COMPARE_LAUNCHER="${emulator//;/ }" VORLANT_COMPARE_PICTURES="$pictures" \
     /usr/bin/python3 test_builds_agree.py
+  case " ${CROSS_PI:-} " in *" $arch "*) RaspberryPi "$arch" ;; esac
   echo "   ($(($(date +%s) - started)) s for $arch)"
 done
 # "NAME N passed, M failed, K skipped; ..." as lines of four words
