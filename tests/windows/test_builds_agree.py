@@ -56,7 +56,7 @@ class BuildsAgree(ProgramTest):
             if reference is None:
                 pictures[width] = settled_picture(screen, window)
             elif width in reference:
-                pictures[width] = screen.wait_for_picture(window, reference[width], timeout=60)
+                pictures[width] = screen.wait_for_picture(window, reference[width], timeout=20)
         for window in found:
             screen.send_close(window)
         code, output, errors = program.finish(timeout=30)
