@@ -185,13 +185,15 @@ MountDebianSystem() {
   mount --bind "$DebianWork/cache" "$DebianRoot/var/cache/apt/archives"
 }
 
-# DebianSystem SUITE DIR: makes a Debian SUITE (trixie, bookworm, ...)
-# system in DIR/root, anew each time, with debootstrap (the one package it
-# may add to this machine) from this machine's own apt sources; the
+# DebianSystem SUITE DIR [VARIANT]: makes a Debian SUITE (trixie, bookworm,
+# ...) system in DIR/root, anew each time, with debootstrap (the one
+# package it may add to this machine) from this machine's own apt sources,
+# of debootstrap's VARIANT (minbase unless named; buildd adds
+# build-essential); the
 # downloaded packages stay in DIR/cache for the next time. It mounts what
 # MountDebianSystem does in there and updates apt's lists.
 DebianSystem() {
-  local suite=$1 uri
+  local suite=$1 variant=${3:-minbase} uri
   [ "$(id -u)" -eq 0 ] || {
     echo "a Debian system can only be made as root" >&2
     exit 1
@@ -213,7 +215,7 @@ DebianSystem() {
   }
   rm -rf --one-file-system "$DebianRoot"
   mkdir -p "$DebianRoot" "$DebianWork/cache/partial"
-  DebianRun debootstrap --variant=minbase --cache-dir="$DebianWork/cache" "$suite" \
+  DebianRun debootstrap --variant="$variant" --cache-dir="$DebianWork/cache" "$suite" \
     "$DebianRoot" "$uri" >"$DebianWork/debootstrap.log" 2>&1 || {
     tail -n 20 "$DebianWork/debootstrap.log"
     echo "debootstrap failed; its log: $DebianWork/debootstrap.log" >&2
