@@ -13,6 +13,7 @@
 #       and with the numbers worked out independently
 #       (tests/windows/test_builds_agree.py); for the ARCHs in
 #       PictureArchitectures, the windows' pixels too;
+#   the Debian package cross-built for ARCH (DebianPackage below);
 #   for the ARCHs in CROSS_PI, the Raspberry Pi's check (RaspberryPi below).
 # Each check's counts go to build-cross-results.txt, one
 # "NAME PASSED FAILED SKIPPED" line each, for scripts/test-architectures.
@@ -93,20 +94,49 @@ Listings() {
   fi
 }
 
-# RaspberryPi ARCH: build-ARCH's package installed in /roots/ARCH (the
+# DebianPackage ARCH: the Debian package cross-built for ARCH
+# (dpkg-buildpackage with the cross and nocheck profiles) from a copy of the
+# source in /packages/ARCH/vorlant, its programs' .deb and their debug
+# symbols' labelled ARCH, and lintian (this release's) pedantic on them
+# without an error or a warning.
+DebianPackage() {
+  local arch=$1 dir=/packages/$1 wrong=0 deb
+  echo "== the Debian package for $arch"
+  rm -rf "$dir"
+  mkdir -p "$dir/vorlant"
+  tar -C /src --exclude=./build --exclude='./build-*' -c . | tar -x -C "$dir/vorlant"
+  if ! (cd "$dir/vorlant" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -a "$arch" \
+    -Pcross,nocheck -us -uc -b) >"$dir/build.log" 2>&1; then
+    tail -n 30 "$dir/build.log"
+    RecordCounts "$arch/package" 0 1
+    return 0
+  fi
+  for deb in "$dir/vorlant_"*"_$arch.deb" "$dir/vorlant-dbgsym_"*"_$arch.deb"; do
+    echo "${deb##*/}: Architecture $(dpkg-deb -f "$deb" Architecture 2>&1)"
+    [ "$(dpkg-deb -f "$deb" Architecture 2>&1)" = "$arch" ] || wrong=$((wrong + 1))
+  done
+  lintian --pedantic "$dir/vorlant_"*"_$arch.changes" >"$dir/lintian.log" 2>&1 || true
+  cat "$dir/lintian.log"
+  ! grep -q '^[EW]: ' "$dir/lintian.log" || wrong=$((wrong + 1))
+  if [ "$wrong" -eq 0 ]; then RecordCounts "$arch/package" 1 0; else
+    RecordCounts "$arch/package" 0 1
+  fi
+}
+
+# RaspberryPi ARCH: DebianPackage's package installed in /roots/ARCH (the
 # release's packages of that architecture, unpacked) with its dependencies
 # there, and the installed programs run under qemu-user on an X screen with
 # openbox and on labwc, Raspberry Pi OS's desktop: the desktops' checks of
 # tests/windows/test_desktops.py.
 RaspberryPi() {
   local arch=$1 root=/roots/$1 package name missing=0 row
-  echo "== the Raspberry Pi's $arch package"
-  (cd "build-$arch" && cpack -G DEB) >"build-$arch/package.log" 2>&1 || {
-    cat "build-$arch/package.log"
+  echo "== the Raspberry Pi's $arch package in $root"
+  package=$(echo "/packages/$arch/vorlant_"*"_$arch.deb")
+  [ -f "$package" ] || {
+    echo "no package for $arch"
     RecordCounts "$arch/pi-package" 0 1
     return 0
   }
-  package=$(echo "build-$arch"/vorlant_*_"$arch".deb)
   dpkg-deb -f "$package" Package Version Architecture Depends
   [ "$(dpkg-deb -f "$package" Architecture)" = "$arch" ] || missing=1
   # each dependency's first choice, installed for this architecture
@@ -140,7 +170,7 @@ for arch in "$@"; do
   ArchitectureRoot "$arch"
   emulator="qemu-$(QemuName "$arch");-L;/roots/$arch"
   Build "build-$arch" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-debian.cmake -DDEBIAN_ARCH="$arch" \
-    "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" -DCPACK_DEBIAN_PACKAGE_ARCHITECTURE="$arch"
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator"
   file "build-$arch/bin/vorlant-series"
   OwnLibraries "$arch"
   Listings "$arch"
@@ -153,6 +183,7 @@ for arch in "$@"; do
     VORLANT_BIN="$PWD/build/bin" VORLANT_COMPARE_BINS="$PWD/build-$arch/bin" \
     VORLANT_COMPARE_LAUNCHER="${emulator//;/ }" VORLANT_COMPARE_PICTURES="$pictures" \
     /usr/bin/python3 test_builds_agree.py
+  DebianPackage "$arch"
   case " ${CROSS_PI:-} " in *" $arch "*) RaspberryPi "$arch" ;; esac
   echo "   ($(($(date +%s) - started)) s for $arch)"
 done
