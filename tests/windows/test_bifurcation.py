@@ -4,7 +4,7 @@ then the diagram in one window."""
 import programs
 import xscreen
 from plot_model import RED, WHITE, PlotModel, dot_rect, map_points
-from programs import CLOSING_LINE, ProgramTest, bifurcation_expected
+from programs import CLOSING_LINE, ProgramTest, bifurcation_expected, ranges
 
 
 class BifurcationProgram(ProgramTest):
@@ -12,6 +12,7 @@ class BifurcationProgram(ProgramTest):
         screen = xscreen.Screen()
         self.addCleanup(screen.close)
         expected, points = bifurcation_expected()
+        xrange, yrange = ranges(points)
 
         program = self.start("bifurcation")
         self.assertEqual(program.read_until(CLOSING_LINE, timeout=60), expected)
