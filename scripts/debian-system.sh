@@ -22,15 +22,15 @@ DebianStarted=""
 # NAME=VALUE words for the environment of every command run in there.
 DebianSystemEnv=()
 
-# AsRootScript SCRIPT: goes on when we are root, otherwise runs SCRIPT (a
-# script that takes no arguments) again through sudo in place of this shell.
+# AsRootScript SCRIPT [ARGUMENT...]: goes on when we are root, otherwise runs
+# SCRIPT with the ARGUMENTs again through sudo in place of this shell.
 AsRootScript() {
   [ "$(id -u)" -eq 0 ] && return 0
   command -v sudo >/dev/null 2>&1 || {
     echo "Please run as root: $1" >&2
     exit 1
   }
-  exec sudo bash "$1"
+  exec sudo bash "$@"
 }
 
 # DebianNamespaces SCRIPT [ARGUMENT...]: goes on when this shell is the

@@ -5,6 +5,7 @@ import math
 import os
 import re
 import selectors
+import shlex
 import signal
 import struct
 import subprocess
@@ -13,6 +14,9 @@ import time
 import unittest
 
 BIN = os.environ.get("VORLANT_BIN", os.path.join(os.path.dirname(__file__), "../../build/bin"))
+# What the programs run through, such as qemu-user for another processor's
+# build (scripts/cross-test.sh): a command line, empty by default.
+LAUNCHER = tuple(shlex.split(os.environ.get("VORLANT_LAUNCHER", "")))
 
 
 def _program_names():
@@ -130,6 +134,13 @@ def scan_range(values):
     return low, high
 
 
+def bifurcation_expected():
+    """vorlant-bifurcation's whole output, and its points."""
+    lines, points = bifurcation_listing()
+    xrange, yrange = ranges(points)
+    return "".join(lines) + "".join(scale_lines(*xrange, *yrange)) + CLOSING_LINE, points
+
+
 def histogram_expected(lam):
     """vorlant-histogram's whole output, its series and its histogram."""
     lines, points = series_listing(lam)
@@ -199,12 +210,12 @@ def loaded_libdecor_plugins(pid):
 class Program:
     """One run of a program, its standard input a pipe the test types into."""
 
-    def __init__(self, name, env=None, bin_dir=BIN, launcher=(), crlf=False, **popen):
+    def __init__(self, name, env=None, bin_dir=BIN, launcher=None, crlf=False, **popen):
         def default_interrupt():  # as in a terminal, whatever started the tests
             signal.signal(signal.SIGINT, signal.SIG_DFL)
 
         self.process = subprocess.Popen(
-            [*launcher, os.path.join(bin_dir, "vorlant-" + name)],
+            [*(LAUNCHER if launcher is None else launcher), os.path.join(bin_dir, "vorlant-" + name)],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
             env=env, preexec_fn=default_interrupt, **popen)
         self.crlf = crlf  # lines end in CR LF, as a Windows console program's do
@@ -278,7 +289,7 @@ class Program:
 
 
 class ProgramTest(unittest.TestCase):
-    def start(self, name, env=None, bin_dir=BIN, launcher=(), **options):
+    def start(self, name, env=None, bin_dir=BIN, launcher=None, **options):
         program = Program(name, env, bin_dir, launcher, **options)
         self.addCleanup(program.kill)
         return program

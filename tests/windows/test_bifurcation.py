@@ -4,16 +4,15 @@ then the diagram in one window."""
 import programs
 import xscreen
 from plot_model import RED, WHITE, PlotModel, dot_rect, map_points
-from programs import CLOSING_LINE, ProgramTest, bifurcation_listing, ranges, scale_lines
+from programs import CLOSING_LINE, ProgramTest, bifurcation_expected, ranges
 
 
 class BifurcationProgram(ProgramTest):
     def test_lists_the_sweep_and_draws_the_diagram(self):
         screen = xscreen.Screen()
         self.addCleanup(screen.close)
-        lines, points = bifurcation_listing()
+        expected, points = bifurcation_expected()
         xrange, yrange = ranges(points)
-        expected = "".join(lines) + "".join(scale_lines(*xrange, *yrange)) + CLOSING_LINE
 
         program = self.start("bifurcation")
         self.assertEqual(program.read_until(CLOSING_LINE, timeout=60), expected)
