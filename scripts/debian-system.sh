@@ -294,6 +294,10 @@ TestOnDebian() {
   for dir in build-asan build-clang build; do
     RecordResults "$suite/$dir" "$DebianRoot/src/$dir/tests.log"
   done
+  if [ -f "$DebianRoot/src/build-clang/windows-left-out" ]; then
+    RecordCounts "$suite/build-clang-windows" 0 0 "$(cat "$DebianRoot/src/build-clang/windows-left-out")"
+    ResultsSkipped="$ResultsSkipped${ResultsSkipped:+; }$suite/$ClangWindowsLeftOut"
+  fi
   # a failure that no log counts
   [ "$status" -eq 0 ] || [ "$ResultsFailed" -ne 0 ] || RecordCounts "$suite/scripts-test" 0 1
   if [ -n "$webEngines" ]; then

@@ -7,6 +7,10 @@ Results=""
 ResultsFailed=0
 # "NAME: TEST, TEST (WHY); NAME: ..." of the tests that did not run.
 ResultsSkipped=""
+# What the closing lines say of the Clang build's real-window tests where
+# they are left out (scripts/test, VORLANT_CLANG_WINDOWS=no).
+# shellcheck disable=SC2034
+ClangWindowsLeftOut="build-clang-windows: the real-window tests (the GCC builds there run them)"
 
 # TestCounts LOG: prints "PASSED FAILED SKIPPED" from the last closing lines
 # in LOG, of CTest ("95% tests passed, 2 tests failed out of 40", then the
