@@ -8,13 +8,12 @@
 //   node --test tests/web/console_use.test.mjs   (after the web build)
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Capabilities, Engines, OpenBrowser } from './browsers.mjs';
 import { Output, StartProgram, Type, WaitForClosingLine } from './pages.mjs';
-import { ServeFolder } from './serve.mjs';
+import { ServeSiteForTests } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.VORLANT_SITE ?? path.join(here, '../../build-web/site');
@@ -27,14 +26,7 @@ const ConsoleAtEnd = () => {
   return panel.scrollTop + panel.clientHeight >= panel.scrollHeight - 2;
 };
 
-let server;
-before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no site in ${site}: build it first`);
-  server = await ServeFolder(site);
-});
-after(async () => {
-  await server?.close();
-});
+const server = ServeSiteForTests(site);
 
 // --- Selecting ---
 

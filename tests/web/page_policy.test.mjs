@@ -5,13 +5,12 @@
 // violation of its directive.
 //   node --test tests/web/page_policy.test.mjs   (after the web build)
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Engines, OpenBrowser } from './browsers.mjs';
 import { ProgramNames } from './program_names.mjs';
-import { ServeFolder } from './serve.mjs';
+import { ServeSiteForTests } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.VORLANT_SITE ?? path.join(here, '../../build-web/site');
@@ -56,14 +55,7 @@ const TryBaseAndForm = async () => {
   return { linked, sent, violations: [...new Set(violations)].sort() };
 };
 
-let server;
-before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no site in ${site}: build it first`);
-  server = await ServeFolder(site);
-});
-after(async () => {
-  await server?.close();
-});
+const server = ServeSiteForTests(site);
 
 for (const engine of engines) {
   describe(`${engine}, the pages' policy`, { timeout: 300000 }, () => {

@@ -13,7 +13,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 import { Engines, OpenBrowser } from './browsers.mjs';
 import { ClosingLine, Output, StartProgram, Type, WaitForClosingLine } from './pages.mjs';
 import { ProgramNames } from './program_names.mjs';
-import { ServeFolder } from './serve.mjs';
+import { ServeSiteForTests } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.VORLANT_SITE ?? path.join(here, '../../build-web/site');
@@ -211,15 +211,10 @@ async function AssertLayoutHolds(b) {
   assert.ok(found.consoleWidth >= Math.min(180, found.view), `the console is ${found.consoleWidth} px wide`);
 }
 
-let server;
+const server = ServeSiteForTests(site);
 let linux;
-before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no site in ${site}: build it first`);
-  server = await ServeFolder(site);
+before(() => {
   linux = LinuxReferences();
-});
-after(async () => {
-  await server?.close();
 });
 
 describe('the site', () => {

@@ -7,14 +7,13 @@
 // control in forced colours (a high-contrast theme).
 //   node --test tests/web/reach.test.mjs   (after the web build)
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { Capabilities, Engines, OpenBrowser } from './browsers.mjs';
 import { StartProgram, Type, WaitForClosingLine } from './pages.mjs';
 import { ReadPng } from './png.mjs';
-import { ServeFolder } from './serve.mjs';
+import { ServeSiteForTests } from './serve.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.env.VORLANT_SITE ?? path.join(here, '../../build-web/site');
@@ -80,14 +79,7 @@ async function AssertInFront(b, n) {
   assert.ok(await Reachable(b, `${Window(n)} .close`), `window ${n}: its close button is out of reach`);
 }
 
-let server;
-before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'index.html')), `no site in ${site}: build it first`);
-  server = await ServeFolder(site);
-});
-after(async () => {
-  await server?.close();
-});
+const server = ServeSiteForTests(site);
 
 for (const engine of engines) {
   // The histogram's two windows open at one corner, the smaller in front.

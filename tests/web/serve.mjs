@@ -2,9 +2,12 @@
 // It answers as Python's http.server does (scripts/run web): no Cache-Control,
 // a Last-Modified from the file's time, and 304 to an If-Modified-Since not
 // older than it, so a browser caches the files as it would there.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
 import http from 'node:http';
 import fs from 'node:fs/promises';
 import path from 'node:path';
+import { after, before } from 'node:test';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -76,4 +79,19 @@ export async function ServeFolder(folder, { cacheControl } = {}) {
     }),
     reopen: () => listen(port),
   };
+}
+
+// The built site in folder served for the tests of the file that calls this at
+// its top level: from before its first test until after its last. The object
+// returned takes ServeFolder's url, requests, close and reopen once served.
+export function ServeSiteForTests(folder) {
+  const served = {};
+  before(async () => {
+    assert.ok(existsSync(path.join(folder, 'index.html')), `no site in ${folder}: build it first`);
+    Object.assign(served, await ServeFolder(folder));
+  });
+  after(async () => {
+    await served.close?.();
+  });
+  return served;
 }
